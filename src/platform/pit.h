@@ -1,0 +1,38 @@
+// The delay-timer kit: busy-waits counted in ticks of the PC interval timer's
+// 1,193,182 Hz clock. The clock behind it is real (CLOCK_MONOTONIC) or virtual
+// (the simulated board's time).
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint32_t kPitHz = 1193182;
+
+// Nanoseconds in a number of ticks, rounded up so that a wait is never short.
+constexpr uint64_t ticks_to_ns(uint64_t ticks) {
+  return (ticks * 1000000000ull + kPitHz - 1) / kPitHz;
+}
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void wait_ticks(uint32_t ticks) = 0;  // at least that long
+  virtual uint64_t now_ns() = 0;
+};
+
+// Busy-waits on CLOCK_MONOTONIC.
+class RealClock : public Clock {
+ public:
+  void wait_ticks(uint32_t ticks) override;
+  uint64_t now_ns() override;
+};
+
+void set_clock(Clock* clock);  // nullptr: the real clock
+Clock& clock();
+
+}  // namespace platform
+
+// The kit's operations, as the chip routines call them.
+void pit_start(uint16_t control_word);
+void pit_delay(uint16_t ticks);
+void pit_stop();

@@ -1,0 +1,22 @@
+// Single-byte port input and output, like the PC's IN and OUT instructions. The
+// backend is the simulated board, ppdev, direct I/O or a test fake.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+class PortIo {
+ public:
+  virtual ~PortIo() = default;
+  virtual void out(uint16_t address, uint8_t value) = 0;
+  virtual uint8_t in(uint16_t address) = 0;
+};
+
+extern PortIo* g_port_io;
+
+void set_port_io(PortIo* io);  // nullptr: a port with nothing behind it (reads 0xFF)
+
+inline void port_out(uint16_t address, uint8_t value) { g_port_io->out(address, value); }
+inline uint8_t port_in(uint16_t address) { return g_port_io->in(address); }
+
+}  // namespace platform

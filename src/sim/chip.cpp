@@ -1,0 +1,22 @@
+#include "sim/chip.h"
+
+namespace sim {
+
+int Chip::violations() const {
+  int n = 0;
+  for (const auto& f : findings_) n += f.violation ? 1 : 0;
+  return n;
+}
+
+int Chip::warnings() const {
+  int n = 0;
+  for (const auto& f : findings_) n += f.violation ? 0 : 1;
+  return n;
+}
+
+std::unique_ptr<Chip> make_chip(std::string_view type) {
+  if (auto c = make_parallel_chip(type)) return c;
+  return make_serial_chip(type);
+}
+
+}  // namespace sim

@@ -1,0 +1,7 @@
+#include "sim/chip.h"
+
+namespace sim {
+
+std::unique_ptr<Chip> make_parallel_chip(std::string_view) { return nullptr; }
+
+}  // namespace sim
