@@ -1,0 +1,27 @@
+// Chooses and starts the port backend and the clock: the simulated board (default),
+// ppdev or direct I/O. Only the entry point and the platform layer know which one runs.
+#pragma once
+#include <string>
+
+namespace platform {
+
+struct BackendOptions {
+  std::string port = "sim";                 // sim, parport, io
+  std::string lpt1_device = "/dev/parport0";
+  std::string lpt2_device = "/dev/parport1";
+  std::string trace_file;                   // --trace=FILE.vcd, empty = none
+  std::string socket_spec;                  // --socket=TYPE[:FILE], empty = follow the Device menu
+  bool realtime = false;                    // simulated board waits in real time
+};
+
+// Installs the port I/O and the clock. Returns "" on success, else a message for
+// stderr (the program then exits without touching the terminal).
+std::string backend_start(const BackendOptions& options);
+// At exit, after the power_off state was written: releases devices, writes the
+// socket file back, closes the trace.
+void backend_stop();
+// From a signal handler: write the power_off register values to the port at once.
+// Async-signal-safe.
+void backend_emergency_off();
+
+}  // namespace platform
