@@ -16,3 +16,14 @@ void buffer_put_byte(uint32_t address, uint8_t byte);
 void buffer_clear();
 void buffer_release();
 void buffer_reset();  // program-start state (tests)
+
+// Whole-page access for the file commands: the window holding the page that starts at
+// page_start (a multiple of kWindowSize below device_size), or null when the buffer
+// cannot hold that page (paging was ended by a driver failure).
+uint8_t* buffer_page(uint32_t page_start, uint16_t write);
+
+// True while the pages above the window live in extended memory.
+bool buffer_paging();
+
+// The "Memory Error" box: the message, one key, closed again.
+void memory_error_box(const char* message);

@@ -30,6 +30,17 @@ class RealClock : public Clock {
 void set_clock(Clock* clock);  // nullptr: the real clock
 Clock& clock();
 
+// Bookkeeping of the kit, for tests: starts and stops so far, the last control word,
+// and whether the timer is started now.
+struct PitState {
+  int starts = 0;
+  int stops = 0;
+  uint16_t control_word = 0;
+  bool running = false;
+};
+const PitState& pit_state();
+void pit_reset();
+
 }  // namespace platform
 
 // The kit's operations, as the chip routines call them.

@@ -2,6 +2,7 @@
 // console cell array. Two presenters exist: the ncursesw terminal and a virtual one for
 // tests and headless runs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +26,11 @@ class Presenter {
   virtual int mouse_releases(int button, int& col, int& row) = 0;
   virtual void beep() = 0;
   virtual void set_cursor(CursorShape shape) = 0;
+  // Blocks until input may have arrived; the mouse poll of read_key calls it between
+  // polls so that waiting for a key or a click does not spin.
+  virtual void wait_input() {}
+  // The millisecond pause; the virtual presenter only records it.
+  virtual void sleep(unsigned ms);
 };
 
 void set_presenter(Presenter* p);
@@ -48,11 +54,19 @@ class VirtualPresenter : public Presenter {
   int mouse_releases(int button, int& col, int& row) override;
   void beep() override { ++beeps; }
   void set_cursor(CursorShape shape) override { cursor = shape; }
+  // With the queue empty: the key of on_empty is queued, or NoMoreKeys is thrown.
+  void wait_input() override;
+  void sleep(unsigned ms) override { slept_ms += ms; }
 
   void push_key(uint16_t key) { keys.push_back({key, -1, -1}); }
   void push_keys(const std::string& text);  // printable characters with their scan codes
   // A button release (0 left, 1 right) at a 0-based text cell, delivered in queue order.
+  // A click is counted when the program next polls the keyboard or reads a key, so a
+  // plain key read drops it and the next wait, which clears the counts, forgets it.
   void push_click(int button, int col, int row) { keys.push_back({0, button, col, row}); }
+  // A release counted at once, as if it happened before the program's next wait.
+  void add_release(int button, int col, int row);
+  size_t pending() const { return keys.size(); }  // events still queued
 
   // Called when read_key finds the queue empty; the default throws NoMoreKeys.
   std::function<uint16_t()> on_empty;
@@ -65,6 +79,7 @@ class VirtualPresenter : public Presenter {
   int beeps = 0;
   int flushes = 0;
   int key_reads = 0;  // blocking reads served
+  unsigned slept_ms = 0;
   CursorShape cursor = CursorShape::Normal;
 
  private:
@@ -73,6 +88,7 @@ class VirtualPresenter : public Presenter {
     int button;  // -1: a key
     int col = 0, row = 0;
   };
+  void count_front_click();
   std::deque<Event> keys;
   int releases[2] = {0, 0};
   int last_col[2] = {0, 0}, last_row[2] = {0, 0};
@@ -81,8 +97,12 @@ class VirtualPresenter : public Presenter {
 // The screen as text: one line per row, CP437 mapped to Unicode, UTF-8.
 std::string screen_text();
 std::string screen_row(int row);  // 1-based
-// CP437 byte to Unicode code point.
+// CP437 byte to Unicode code point (0x00 shows as a blank). The table is one to one.
 char32_t cp437_to_unicode(uint8_t ch);
+// The CP437 byte of a Unicode code point; false when the code page has none.
+bool unicode_to_cp437(char32_t u, uint8_t& ch);
+// A code point as UTF-8, appended to out.
+void append_utf8(std::string& out, char32_t u);
 
 // Key words in the BIOS form used throughout.
 namespace keys {
@@ -93,6 +113,8 @@ constexpr uint16_t Home = 0x4700, Up = 0x4800, PgUp = 0x4900, Left = 0x4B00, Rig
 constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F5 = 0x3F00, F10 = 0x4400, F11 = 0x8500,
                    F12 = 0x8600;
 // The key word of a printable ASCII character on a US PC keyboard (scan code << 8 | c).
+// CR and LF give Enter, ESC Esc, BS Backspace, TAB Tab, control letters Ctrl-letter;
+// a byte above 0x7F gives scan code 0 (a CP437 character typed with Alt and the keypad).
 uint16_t of_char(char c);
 }  // namespace keys
 

@@ -45,7 +45,19 @@ void detect_keyboard();
 void set_cursor_shape(uint16_t mode);  // 0 normal, 1 large, 2 hidden
 void beep();
 
+// The text cursor as the start and end scan lines of a PC display; a start line with
+// bit 5 set hides it. display_cursor is the shape the display has before the first
+// set_cursor_shape (a colour display's by default; 11 to 12 on a monochrome one).
+struct CursorLines {
+  uint8_t start, end;
+};
+constexpr CursorLines kColourCursor{6, 7};
+extern CursorLines display_cursor;
+CursorLines cursor_lines();  // the lines set last
+
 // Toolkit input state (zero at program start); exposed for tests.
 extern uint8_t MouseState;
 extern uint16_t fkey_last_scan;
-void toolkit_reset();  // back to the program-start state (tests)
+// Back to the program-start state (tests): mouse not detected, keyboard not chosen,
+// fkey_last_scan 0x44, cursor shape not read, insert_mode 0, pulldown_from_bar 0.
+void toolkit_reset();

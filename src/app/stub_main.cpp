@@ -1,2 +1,0 @@
-// Placeholder until the program's spine lands.
-int tarn_main(int, char**) { return 0; }

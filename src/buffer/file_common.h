@@ -1,0 +1,65 @@
+// Pieces the file commands share: the file lists and their pick menus, the error box,
+// the high-water mark of the record loads, the name prompt and the line reader.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "ui/menu.h"
+#include "ui/window.h"
+
+constexpr int kMaxListedFiles = 20;
+constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its terminator
+constexpr int kNameCells = 11;       // cells of the file-name field
+
+struct FileList {
+  std::string names[kMaxListedFiles];
+  const char* items[kMaxListedFiles + 1] = {};
+  int count = 0;
+  bool built = false;
+  PickMenu file_pick_menu;
+};
+
+constexpr const char* kReadError = " Error reading Hexfile";
+constexpr const char* kChecksumError = " Checksum Error reading Hexfile";
+constexpr int16_t kReadErrorWidth = 30;
+constexpr int16_t kChecksumErrorWidth = 40;
+
+extern FileList hex_file_list;  // "*.hex", shared by the Intel HEX and S-record loads
+extern FileList bin_file_list;  // "*.bin"
+extern Window hex_error_box;
+extern uint32_t hex_high_water;
+
+// Builds the list on its first use and lets the user pick from it at column 22 of the
+// given row. Returns the chosen name, or "" when nothing was chosen.
+std::string file_list_pick(FileList& list, const char* extension, const char* title,
+                           int16_t top);
+
+// The "ERROR" box of the file loads, width 30 or 40: the message, one key, closed.
+void hex_error(const char* message, int16_t width);
+
+// In the open window: asks for a name with "filename:", appends the extension.
+// False when the user pressed Esc.
+bool file_name_prompt(Window& w, const char* extension, std::string& name);
+
+// Opens info_window for a save, runs the prompt and calls create_and_write with the
+// name until it returns true or the user presses Esc. beep_on_failure: a name that
+// cannot be created is answered with a beep before the next prompt.
+void save_dialog(const char* extension, bool beep_on_failure,
+                 bool (*create_and_write)(const std::string& name));
+
+// Reads the pair of hexadecimal digits (either case) at text and moves past them;
+// false, with text unchanged, when either is not a digit. Stops at the terminator.
+bool read_hex_byte(const char*& text, uint8_t& value);
+
+// Stores one byte of a record load in DataBuffer and raises the high-water mark.
+// Addresses at or beyond device_size are dropped and do not count.
+void record_store_byte(uint32_t address, uint8_t byte);
+
+// PicImage as a PIC leaves erasure: program and configuration words 0x3FFF, data
+// EEPROM words 0x00FF.
+void pic_image_erase();
+// After a load in PIC mode: the configuration word, shown in its window.
+void pic_show_loaded_config();
+
+void files_reset();

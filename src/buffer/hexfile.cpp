@@ -1,0 +1,204 @@
+// Intel HEX load into DataBuffer or PicImage, and save from both.
+//
+// Besides data (00) and end (01) records the load honours the extended segment (02,
+// base = value << 4) and extended linear (04, base = value << 16) address records that
+// images above 64 KB carry; start-address records (03, 05) store nothing. The save
+// writes extended linear records only where an address above 0xFFFF is needed, so an
+// image of up to 64 KB keeps the plain 16-bit form.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/state.h"
+#include "app/status_panel.h"
+#include "buffer/buffer.h"
+#include "buffer/file_common.h"
+#include "buffer/files.h"
+
+namespace {
+
+
+enum RecordType : uint8_t {
+  Data = 0,
+  End = 1,
+  ExtendedSegment = 2,
+  ExtendedLinear = 4,
+};
+
+struct HexRecord {
+  uint8_t count;
+  uint16_t address;
+  uint8_t type;
+  uint8_t data[255];
+};
+
+enum class ReadResult { Ok, Malformed, BadChecksum };
+
+// The base that extended address records set; 0 at the start of every load.
+uint32_t extended_base = 0;
+
+// The record from the first ":" of the line; every field is read within the line.
+ReadResult read_record(const char* line, HexRecord& r) {
+  const char* p = std::strchr(line, ':');
+  if (!p) return ReadResult::Malformed;
+  ++p;
+  uint8_t high, low, checksum;
+  if (!read_hex_byte(p, r.count) || !read_hex_byte(p, high) || !read_hex_byte(p, low) ||
+      !read_hex_byte(p, r.type))
+    return ReadResult::Malformed;
+  r.address = static_cast<uint16_t>(high << 8 | low);
+  unsigned sum = r.count + high + low + r.type;
+  for (int i = 0; i < r.count; ++i) {
+    if (!read_hex_byte(p, r.data[i])) return ReadResult::Malformed;
+    sum += r.data[i];
+  }
+  if (!read_hex_byte(p, checksum)) return ReadResult::Malformed;
+  if (checksum != (256 - sum % 256) % 256) return ReadResult::BadChecksum;
+  return ReadResult::Ok;
+}
+
+// Reads the record and acts on what all record kinds share: errors are reported,
+// address records set the base. True when the line is accepted; data records are left
+// to the caller.
+bool take_record(const char* line, HexRecord& r) {
+  switch (read_record(line, r)) {
+    case ReadResult::Malformed:
+      hex_error(kReadError, kReadErrorWidth);
+      return false;
+    case ReadResult::BadChecksum:
+      hex_error(kChecksumError, kChecksumErrorWidth);
+      return false;
+    case ReadResult::Ok:
+      break;
+  }
+  if (r.type == ExtendedSegment || r.type == ExtendedLinear) {
+    if (r.count != 2) {
+      hex_error(kReadError, kReadErrorWidth);
+      return false;
+    }
+    uint32_t value = static_cast<uint32_t>(r.data[0]) << 8 | r.data[1];
+    extended_base = r.type == ExtendedSegment ? value << 4 : value << 16;
+  }
+  return true;
+}
+
+void write_record(FILE* file, uint8_t count, uint16_t address, uint8_t type,
+                  const uint8_t* data) {
+  unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
+  std::fprintf(file, ":%02X%02X%02X%02X", count, address >> 8, address & 0xFF, type);
+  for (int i = 0; i < count; ++i) {
+    std::fprintf(file, "%02X", data[i]);
+    sum += data[i];
+  }
+  std::fprintf(file, "%02X\n", (256 - sum % 256) % 256);
+}
+
+void write_end_record(FILE* file) { write_record(file, 0, 0, End, nullptr); }
+
+bool create_and_write(const std::string& name) {
+  FILE* file = std::fopen(name.c_str(), "w");
+  if (!file) return false;
+  hex_write_image(file);
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+uint16_t hex_parse_record(const char* line) {
+  HexRecord r;
+  if (!take_record(line, r)) return 0;
+  if (r.type == Data)
+    for (int i = 0; i < r.count; ++i) record_store_byte(extended_base + r.address + i, r.data[i]);
+  return 1;
+}
+
+uint16_t hex_parse_pic_record(const char* line) {
+  HexRecord r;
+  if (!take_record(line, r)) return 0;
+  if (r.type != Data) return 1;
+  // Byte address = 2 x word address; each word low byte first. An odd last byte is
+  // checked but not stored; words beyond PicImage are dropped.
+  uint32_t word_address = (extended_base + r.address) / 2;
+  for (int i = 0; i < r.count / 2; ++i) {
+    uint32_t w = word_address + i;
+    if (w >= static_cast<uint32_t>(kPicImageWords)) break;
+    pic_image[w] = static_cast<uint16_t>(r.data[2 * i] | r.data[2 * i + 1] << 8);
+    if (w + 1 > hex_high_water) hex_high_water = w + 1;
+  }
+  return 1;
+}
+
+uint16_t hex_load_from(FILE* file, const char* name) {
+  // A failed load before this one may have left its mark: every load starts afresh.
+  hex_high_water = 0;
+  extended_base = 0;
+  buffer_clear();
+  if (ps.pic_mode == 1) pic_image_erase();
+  char line[kLineBufferSize];
+  while (read_record_line(file, line)) {
+    uint16_t accepted = ps.pic_mode == 1 ? hex_parse_pic_record(line) : hex_parse_record(line);
+    if (!accepted) return 0;
+  }
+  ps.work_addr = hex_high_water;
+  hex_high_water = 0;
+  ps.buffer_state_text = name;
+  status_redraw();
+  if (ps.pic_mode == 1) pic_show_loaded_config();
+  return 1;
+}
+
+void hex_load() {
+  std::string name = file_list_pick(hex_file_list, ".hex", "hex files", 4);
+  if (name.empty()) return;
+  FILE* file = std::fopen(name.c_str(), "r");
+  if (!file) return;
+  hex_load_from(file, name.c_str());
+  std::fclose(file);
+}
+
+void hex_write_records(FILE* file, uint32_t byte_count) {
+  uint8_t data[16];
+  uint32_t upper = 0;  // the upper 16 address bits the file has last been given
+  for (uint32_t a = 0; byte_count > 0; a += 16) {
+    if (a >> 16 != upper) {
+      upper = a >> 16;
+      const uint8_t base[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+      write_record(file, 2, 0, ExtendedLinear, base);
+    }
+    uint32_t k = std::min<uint32_t>(byte_count, 16);
+    for (uint32_t i = 0; i < k; ++i) data[i] = buffer_get_byte(a + i);
+    write_record(file, static_cast<uint8_t>(k), static_cast<uint16_t>(a), Data, data);
+    byte_count -= k;
+  }
+}
+
+void hex_write_pic_records(FILE* file, uint32_t first_word, uint32_t word_address,
+                           uint32_t word_count) {
+  uint8_t data[16];
+  while (word_count > 0 && first_word < static_cast<uint32_t>(kPicImageWords)) {
+    uint32_t k = std::min<uint32_t>({word_count, 8, kPicImageWords - first_word});
+    for (uint32_t i = 0; i < k; ++i) {
+      data[2 * i] = static_cast<uint8_t>(pic_image[first_word + i]);
+      data[2 * i + 1] = static_cast<uint8_t>(pic_image[first_word + i] >> 8);
+    }
+    write_record(file, static_cast<uint8_t>(2 * k), static_cast<uint16_t>(2 * word_address), Data,
+                 data);
+    word_address += 8;
+    first_word += 8;
+    word_count -= k;
+  }
+}
+
+void hex_write_image(FILE* file) {
+  if (ps.pic_mode == 1) {
+    hex_write_pic_records(file, 0, 0, 1024);
+    hex_write_pic_records(file, 0x2007, 0x2007, 1);
+    hex_write_pic_records(file, 0x2100, 0x2100, 64);
+  } else {
+    hex_write_records(file, std::min(ps.work_addr, ps.device_size));
+  }
+  write_end_record(file);
+}
+
+void hex_save() { save_dialog(".hex", true, create_and_write); }

@@ -1,0 +1,109 @@
+// Motorola S-record load into DataBuffer, in S1 mode (16-bit addresses) or S3 mode
+// (32-bit addresses). Tools write the narrowest address that fits, so an image above
+// 64 KB comes as S2 records (24-bit addresses), often after S1 records for its first
+// 64 KB: the S3 mode takes S1, S2 and S3 records alike, the S1 mode S1 records only.
+// Every other line is passed over; a record type that does not start its line, or a
+// record that is cut short or holds something other than hexadecimal digits, stops the
+// load. A file without any record of the mode is refused.
+#include <cstdio>
+#include <cstring>
+
+#include "app/state.h"
+#include "app/status_panel.h"
+#include "buffer/buffer.h"
+#include "buffer/file_common.h"
+#include "buffer/files.h"
+
+namespace {
+
+uint32_t data_records = 0;  // data records of the chosen mode in this load
+
+uint16_t refuse_malformed() {
+  hex_error(kReadError, kReadErrorWidth);
+  return 0;
+}
+
+// The record that starts the line: type, byte count, address_bytes of address, data,
+// checksum (the ones' complement of the low byte of the sum of the count, address and
+// data bytes). S1 addresses wrap at 64 KB.
+uint16_t take_srecord(const char* line, int address_bytes) {
+  const char* p = line + 2;
+  uint8_t count;
+  if (!read_hex_byte(p, count) || count < address_bytes + 1) return refuse_malformed();
+  unsigned sum = count;
+  uint32_t address = 0;
+  for (int i = 0; i < address_bytes; ++i) {
+    uint8_t b;
+    if (!read_hex_byte(p, b)) return refuse_malformed();
+    address = address << 8 | b;
+    sum += b;
+  }
+  int data_count = count - address_bytes - 1;
+  uint8_t data[255];
+  for (int i = 0; i < data_count; ++i) {
+    if (!read_hex_byte(p, data[i])) return refuse_malformed();
+    sum += data[i];
+  }
+  uint8_t checksum;
+  if (!read_hex_byte(p, checksum)) return refuse_malformed();
+  if (checksum != (~sum & 0xFF)) {
+    hex_error(kChecksumError, kChecksumErrorWidth);
+    return 0;
+  }
+  ++data_records;
+  for (int i = 0; i < data_count; ++i) {
+    uint32_t a = address + i;
+    if (address_bytes == 2) a &= 0xFFFF;
+    record_store_byte(a, data[i]);
+  }
+  return 1;
+}
+
+bool starts_with(const char* line, const char* type) { return std::strncmp(line, type, 2) == 0; }
+
+}  // namespace
+
+uint16_t srec_parse_s1(const char* line) {
+  if (starts_with(line, "S1")) return take_srecord(line, 2);
+  if (std::strstr(line, "S1")) return refuse_malformed();
+  return 1;
+}
+
+uint16_t srec_parse_s3(const char* line) {
+  if (starts_with(line, "S3")) return take_srecord(line, 4);
+  if (starts_with(line, "S2")) return take_srecord(line, 3);
+  if (starts_with(line, "S1")) return take_srecord(line, 2);
+  if (std::strstr(line, "S3") || std::strstr(line, "S2") || std::strstr(line, "S1"))
+    return refuse_malformed();
+  return 1;
+}
+
+uint16_t srec_load_from(FILE* file, const char* name) {
+  hex_high_water = 0;
+  data_records = 0;
+  buffer_clear();
+  char line[kLineBufferSize];
+  while (read_record_line(file, line)) {
+    uint16_t accepted = ps.srec_s3 == 1 ? srec_parse_s3(line) : srec_parse_s1(line);
+    if (!accepted) return 0;
+  }
+  if (data_records == 0) {
+    hex_error(ps.srec_s3 == 1 ? " No S3 records in file" : " No S1 records in file",
+              kReadErrorWidth);
+    return 0;
+  }
+  ps.work_addr = hex_high_water;
+  hex_high_water = 0;
+  ps.buffer_state_text = name;
+  status_redraw();
+  return 1;
+}
+
+void srec_load() {
+  std::string name = file_list_pick(hex_file_list, ".hex", "hex files S3", 4);
+  if (name.empty()) return;
+  FILE* file = std::fopen(name.c_str(), "r");
+  if (!file) return;
+  srec_load_from(file, name.c_str());
+  std::fclose(file);
+}

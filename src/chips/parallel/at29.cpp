@@ -1,0 +1,164 @@
+// AT29C sector flash: written a sector at a time under software data protection
+// (each sector's load opened by the protected-write prefix, then left to the chip's
+// own write cycle), product identification, and the chip-erase command.
+#include "app/state.h"
+#include "buffer/buffer.h"
+#include "chips/parallel/conventions.h"
+#include "chips/parallel/parallel.h"
+#include "chips/parallel/write_cycle.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+
+namespace {
+
+constexpr uint32_t kUnlock1 = 0x5555;
+constexpr uint32_t kUnlock2 = 0x2AAA;
+constexpr int kVerifyReads = 30;
+
+struct Command {
+  uint32_t address;
+  uint8_t byte;
+};
+constexpr Command kProtectedWrite[] = {{kUnlock1, 0xAA}, {kUnlock2, 0x55}, {kUnlock1, 0xA0}};
+constexpr Command kIdEntry[] = {{kUnlock1, 0xAA}, {kUnlock2, 0x55}, {kUnlock1, 0x90}};
+constexpr Command kIdExit[] = {{kUnlock1, 0xAA}, {kUnlock2, 0x55}, {kUnlock1, 0xF0}};
+constexpr Command kChipEraseHead[] = {{kUnlock1, 0xAA}, {kUnlock2, 0x55}, {kUnlock1, 0x80}};
+constexpr Command kChipEraseTail[] = {{kUnlock2, 0x55}, {kUnlock1, 0x10}};
+
+// The write cycle: bus turned round, address in without pauses (line_d1 keeps the
+// last bit), the byte on the bus, a 1-tick write strobe. Addresses go out as they
+// are: no 32 KB copy, no offset on the command addresses.
+constexpr CycleForm kWrite{false, true, 0, AddressShift::keep_d1, 0, true, 0, 0, 1};
+// The fourth erase cycle writes at the address the third one left.
+constexpr CycleForm kWriteSameAddress{false, true, 0, AddressShift::none, 0, true, 0, 0, 1};
+
+void control(uint16_t bits, bool on) {
+  control_set(bits, on);
+  write_control();
+}
+
+template <size_t N>
+void send(const Command (&sequence)[N]) {
+  for (const Command& c : sequence) write_cycle(c.address, c.byte, kWrite);
+}
+
+// Vcc on at once, strobe released, no programming voltage; then 50 ms to settle.
+void direct_power_up(bool clear_drive) {
+  control(chip_strobe, false);
+  control_set(vcc_on | vpp_off, true);
+  if (clear_drive) control_set(data_drive, false);
+  write_control();
+  pit_delay(30000);
+  pit_delay(30000);
+}
+
+// The chip writes a loaded sector by itself once no further byte arrives.
+void sector_write_wait() {
+  pit_delay(30000);
+  pit_delay(10000);
+}
+
+}  // namespace
+
+void at29_program() {
+  offset_prompt();
+  const uint32_t entry_work_addr = ps.work_addr;
+  progress_open("programming chip", 4);
+  direct_power_up(true);
+  control(data_drive, false);
+  shift_address_keep_d1(0);
+  uint16_t bytes_left = ps.sector_size;
+  uint16_t sector_no = 0;
+  bool need_prefix = true;
+  const uint32_t extent = clamp_work_addr();
+
+  // Nothing but the loads runs between the bytes of a sector: the chip starts its
+  // write cycle early when a byte comes too late.
+  for (uint32_t i = 0; i < extent; ++i) {
+    const uint8_t b = buffer_get_byte(i);
+    if (need_prefix) {
+      send(kProtectedWrite);
+      need_prefix = false;
+    }
+    write_cycle(device_address(i), b, kWrite);
+    if (--bytes_left == 0) {
+      bytes_left = ps.sector_size;
+      sector_write_wait();
+      win_printf(progress_window, "  Sector Size = %d : write setcor %d\r", ps.sector_size,
+                 sector_no);
+      need_prefix = true;
+      ++sector_no;
+    }
+  }
+  sector_write_wait();
+  win_close(progress_window);
+  ps.work_addr = entry_work_addr;
+
+  progress_open("verifying chip", 4);
+  control(data_drive, false);
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    const uint8_t wanted = buffer_get_byte(i);
+    bool matched = false;
+    for (int read = 1; read <= kVerifyReads && !matched; ++read) {
+      shift_address(device_address(i));
+      matched = read_data_byte() == wanted;
+    }
+    if (!matched) {
+      win_printf(progress_window, "       Error at 0x%lX",
+                 static_cast<unsigned long>(device_address(i)));
+      routine_beep();
+      power_off();
+      wait_key();
+      win_close(progress_window);
+      power_off();
+      return;
+    }
+    progress_step(progress);
+  }
+  win_close(progress_window);
+  power_off();
+}
+
+void at29_read_id() {
+  progress_open("ID CODE", 4);
+  control(data_drive, false);
+  shift_address_fast(0);
+  direct_power_up(false);
+  control(data_drive, false);
+  send(kIdEntry);
+  pit_delay(30000);
+  control(data_drive, false);
+  shift_address_keep_d1(0);
+  const uint8_t manufacturer = read_data_byte();
+  shift_address_keep_d1(1);
+  const uint8_t device = read_data_byte();
+  win_printf(progress_window, "Manufacturer = 0x%X :Device ID = 0x%X", unsigned{manufacturer},
+             unsigned{device});
+  wait_key();
+  pit_delay(20);
+  send(kIdExit);
+  pit_delay(30000);
+  pit_delay(30000);
+  power_off();
+  win_close(progress_window);
+}
+
+void at29_erase() {
+  progress_open("erasing chip", 4);
+  for (int command = 0; command < 4; ++command) {
+    control(data_drive, false);
+    shift_address_fast(0);
+    direct_power_up(false);
+    control(data_drive, false);
+    send(kChipEraseHead);
+    pit_delay(1);
+    write_cycle(kUnlock1, 0xAA, kWriteSameAddress);
+    send(kChipEraseTail);
+    for (int i = 0; i < 6; ++i) pit_delay(30000);
+  }
+  power_off();
+  win_printf(progress_window, "-----erase completed-----");
+  wait_key();
+  win_close(progress_window);
+}

@@ -1,0 +1,97 @@
+// Parallel EEPROM programming: one plain byte write per attempt, a write-cycle wait
+// that only grows over the run, a read-back after each attempt (shown in
+// info_window), up to 20 attempts a byte; then the range is read back once.
+#include "app/state.h"
+#include "buffer/buffer.h"
+#include "chips/parallel/conventions.h"
+#include "chips/parallel/parallel.h"
+#include "chips/parallel/write_cycle.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+
+namespace {
+
+constexpr int kMaxAttempts = 20;
+constexpr uint16_t kFirstWait = 1000;  // ticks after the write strobe
+constexpr uint16_t kWaitStep = 1000;
+constexpr uint16_t kMaxWait = 15000;
+
+// The byte write: strobe released, address in with the data lines released, the byte
+// on the bus, a 2-tick write strobe.
+constexpr CycleForm kByteWrite{true, true, 0, AddressShift::fast, 0, true, 0, 0, 2};
+
+void control(uint16_t bits, bool on) {
+  control_set(bits, on);
+  write_control();
+}
+
+void show_write_attempt(uint32_t address, uint8_t out, uint8_t in, uint16_t wait) {
+  win_printf(info_window, "address = 0x%lX\n out = 0x%X\n in  = 0x%X\n Twc = %d mS\r ",
+             static_cast<unsigned long>(address), unsigned{out}, unsigned{in}, wait / 1000);
+}
+
+void close_both() {
+  win_close(progress_window);
+  win_close(info_window);
+}
+
+}  // namespace
+
+void eeprom28_program() {
+  uint16_t write_wait = kFirstWait;
+  offset_prompt();
+  win_open(info_window, 55, 15, 22, 6, nullptr, make_attr(15, 9), make_attr(4, 7),
+           make_attr(3, 1), 1);
+  progress_open("programming chip", 4);
+  control(chip_strobe, false);
+  control_set(vcc_on | vpp_off, true);
+  control_set(data_drive | chip_strobe, false);
+  write_control();
+  shift_address_fast(0);
+  control(data_drive, true);
+  const uint32_t extent = clamp_work_addr();
+
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    const uint32_t address = device_address_we(i);
+    for (int attempt = 1;; ++attempt) {
+      const uint8_t b = buffer_get_byte(i);
+      write_cycle(address, b, kByteWrite);
+      pit_delay(write_wait);
+      control(data_drive, false);
+      shift_address_fast(address);
+      const uint8_t r = read_data_byte();
+      show_write_attempt(i, b, r, write_wait);
+      if (r == b) break;
+      if (attempt == kMaxAttempts) {
+        win_printf(progress_window, "error");
+        routine_beep();
+        power_off();
+        control(vpp_off, true);
+        wait_key();
+        close_both();
+        power_off();
+        return;
+      }
+      write_wait = write_wait + kWaitStep > kMaxWait ? kMaxWait : write_wait + kWaitStep;
+    }
+    progress_step(progress);
+  }
+
+  close_both();
+  progress_open("verifying chip", 4);
+  control(data_drive, false);
+  shift_address_fast(0);
+  progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    shift_address_fast(device_address_we(i));
+    if (read_data_byte_fast() != buffer_get_byte(i)) {
+      error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+      win_close(progress_window);
+      power_off();
+      return;
+    }
+    progress_step(progress);
+  }
+  routine_end(&progress_window);
+}

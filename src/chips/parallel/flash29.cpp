@@ -1,0 +1,154 @@
+// Single-supply flash (29F): each byte with the four-cycle byte-program sequence,
+// read back until it is right (the user may give up with Esc), then the range is
+// verified; chip erase with the six-cycle sequence, polled until the chip reads
+// 0xFF (Esc gives up). The unlock cycles go to 0x5555 and 0x2AAA without the offset.
+#include "app/state.h"
+#include "buffer/buffer.h"
+#include "chips/parallel/conventions.h"
+#include "chips/parallel/parallel.h"
+#include "chips/parallel/write_cycle.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+
+namespace {
+
+constexpr uint32_t kUnlock1 = 0x5555;
+constexpr uint32_t kUnlock2 = 0x2AAA;
+struct ProgramCycle {
+  bool data;         // the data cycle: the byte at its own address
+  uint32_t address;  // the unlock cycles' fixed address and byte
+  uint8_t byte;
+  CycleForm form;
+};
+
+// Byte program: AA at 5555, 55 at 2AAA, A0 at 5555, then the data byte. Every cycle
+// turns the bus round, shifts its address with pauses and strobes for 1 tick; the
+// first also releases the strobe.
+constexpr ProgramCycle kProgramSequence[] = {
+    {false, kUnlock1, 0xAA, {true, true, 0, AddressShift::paused, 0, true, 2, 0, 1}},
+    {false, kUnlock2, 0x55, {false, true, 2, AddressShift::paused, 0, true, 2, 0, 1}},
+    {false, kUnlock1, 0xA0, {false, true, 2, AddressShift::paused, 0, true, 2, 2, 1}},
+    {true, 0, 0, {false, true, 2, AddressShift::paused, 0, true, 0, 2, 1}},
+};
+
+struct EraseCycle {
+  uint32_t address;
+  uint8_t byte;
+  CycleForm form;
+  uint16_t close_wait;      // after the strobe
+  bool close_clear_drive;   // then data_drive := 0 ...
+  uint16_t close_wait2;     // ... and this wait
+};
+
+// Chip erase: AA 55 80 AA 55 10. Each cycle's address goes in with the bus already
+// turned round by the cycle before; the fourth reuses the third's address and bus.
+constexpr uint16_t kEraseStrobe = 5;
+constexpr EraseCycle kEraseSequence[] = {
+    {kUnlock1, 0xAA, {false, false, 0, AddressShift::paused, 0, true, 5, 5, kEraseStrobe}, 5, true, 5},
+    {kUnlock2, 0x55, {false, false, 0, AddressShift::paused, 0, true, 5, 0, kEraseStrobe}, 5, true, 5},
+    {kUnlock1, 0x80, {false, false, 0, AddressShift::paused, 5, true, 0, 5, kEraseStrobe}, 5, false, 0},
+    {kUnlock1, 0xAA, {false, false, 0, AddressShift::none, 0, false, 0, 5, kEraseStrobe}, 5, true, 5},
+    {kUnlock2, 0x55, {false, false, 0, AddressShift::paused, 0, true, 5, 0, kEraseStrobe}, 5, true, 5},
+    {kUnlock1, 0x10, {false, false, 0, AddressShift::paused, 0, true, 5, 0, kEraseStrobe}, 12000, false, 0},
+};
+
+void control(uint16_t bits, bool on) {
+  control_set(bits, on);
+  write_control();
+}
+
+void wait(uint16_t ticks) {
+  if (ticks) pit_delay(ticks);
+}
+
+// Esc while waiting for the device: the message, a key, and the socket off.
+void interrupted(const char* message) {
+  win_printf(progress_window, "%s", message);
+  wait_key();
+  win_close(progress_window);
+  prog_mode_exit();
+}
+
+}  // namespace
+
+void flash29_program() {
+  offset_prompt();
+  const uint32_t entry_work_addr = ps.work_addr;
+  progress_open("programming chip", 4);
+  control(chip_strobe, false);
+  control_set(vcc_on | vpp_off, true);
+  control_set(data_drive | chip_strobe, false);
+  write_control();
+  shift_address(0);
+  control(data_drive, true);
+  const uint32_t extent = clamp_work_addr();
+
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    const uint8_t b = buffer_get_byte(i);
+    for (const ProgramCycle& cycle : kProgramSequence) {
+      write_cycle(cycle.data ? device_address(i) : cycle.address, cycle.data ? b : cycle.byte,
+                  cycle.form);
+    }
+    pit_delay(2);
+    restore_data_lines();
+    control(data_drive, false);
+    pit_delay(2);
+    // The byte is ready when it reads back; until then each key press reads again.
+    while (read_data_byte() != b) {
+      if (is_esc(wait_key())) return interrupted("            program interrupted!");
+      pit_delay(1);
+    }
+    progress_step(progress);
+  }
+  win_close(progress_window);
+  ps.work_addr = entry_work_addr;
+
+  progress_open("verifying chip", 2);
+  progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    shift_address(device_address(i));
+    if (read_data_byte() != buffer_get_byte(i)) {
+      win_printf(progress_window, "Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+      routine_beep();
+      power_off();
+      wait_key();
+      win_close(progress_window);
+      power_off();
+      return;
+    }
+    progress_step(progress);
+  }
+  win_close(progress_window);
+  power_off();
+}
+
+void flash29_erase() {
+  offset_prompt();
+  progress_open("erasing chip", 4);
+  control(data_drive, false);
+  shift_address(0);
+  control(chip_strobe, false);
+  control_set(vcc_on | vpp_off, true);
+  write_control();
+  pit_delay(555);
+  for (const EraseCycle& cycle : kEraseSequence) {
+    write_cycle(cycle.address, cycle.byte, cycle.form);
+    wait(cycle.close_wait);
+    if (cycle.close_clear_drive) control(data_drive, false);
+    wait(cycle.close_wait2);
+  }
+  restore_data_lines();
+  write_control();
+  control(data_drive, false);
+  pit_delay(105);
+  // The address register still holds 0x5555: poll there until the erase is done.
+  do {
+    if (esc_waiting()) return interrupted("            erase interrupted!");
+  } while (read_data_byte() != 0xFF);
+  win_printf(progress_window, "     erase completed");
+  wait_key();
+  power_off();
+  win_close(progress_window);
+  prog_mode_exit();
+}

@@ -1,0 +1,128 @@
+// Reading, blank check and compare of byte-wide chips.
+#include "app/state.h"
+#include "app/status_panel.h"
+#include "buffer/buffer.h"
+#include "chips/parallel/conventions.h"
+#include "chips/parallel/parallel.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+
+namespace {
+
+constexpr int kCompareReads = 25;  // reads of one byte before chip_compare_we gives up
+
+// The program input of 2764-type EPROMs must stay inactive while they are read.
+void release_pgm_if_pin27() {
+  if (!ps.pgm_pin27) return;
+  control_set(chip_strobe, false);
+  write_control();
+}
+
+// write_enable: the devices whose strobe is a write enable (28C, AT29C), powered
+// with the strobe released and addressed with the 32 KB rule.
+void read_into_buffer(bool write_enable) {
+  buffer_clear();
+  offset_prompt();
+  progress_open("reading chip", 0);
+  if (write_enable) {
+    power_up_strobe_off();
+    control_set(chip_strobe, false);
+    write_control();
+    shift_address(0);
+  } else {
+    power_up();
+    release_pgm_if_pin27();
+    shift_address_fast(0);
+  }
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < ps.device_size; ++i) {
+    shift_address_fast(write_enable ? device_address_we(i) : device_address(i));
+    buffer_put_byte(i, read_data_byte());
+    progress_step(progress);
+    if (abort_key()) break;
+  }
+  routine_beep();
+  ps.work_addr = ps.device_size;
+  win_close(progress_window);
+  power_off();
+  write_control();
+  ps.buffer_state_text = "Chip Dump";
+  status_redraw();
+}
+
+}  // namespace
+
+void chip_read() { read_into_buffer(false); }
+
+void chip_read_we() { read_into_buffer(true); }
+
+void chip_blank_check() {
+  if (ps.pic_mode) return;
+  offset_prompt();
+  progress_open("CheckEmpty chip", 4);
+  power_up();
+  release_pgm_if_pin27();
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < ps.device_size; ++i) {
+    shift_address_fast(device_address(i));
+    if (read_data_byte_fast() != 0xFF) {
+      error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+      break;
+    }
+    progress_step(progress);
+    if (abort_key()) break;
+  }
+  routine_end(&progress_window);
+}
+
+void chip_compare() {
+  offset_prompt();
+  progress_open("comparing chip", 1);
+  power_up();
+  release_pgm_if_pin27();
+  const uint32_t extent = clamp_work_addr();
+  control_set(data_drive, false);
+  write_control();
+  pit_delay(5);
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    shift_address(device_address(i));
+    if (read_data_byte_fast() != buffer_get_byte(i)) {
+      error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+      break;
+    }
+    progress_step(progress);
+    if (abort_key()) break;
+  }
+  routine_end(&progress_window);
+}
+
+void chip_compare_we() {
+  offset_prompt();
+  progress_open("comparing chip", 0);
+  power_up_strobe_off();
+  pit_delay(30000);
+  control_set(chip_strobe, false);
+  write_control();
+  const uint32_t extent = clamp_work_addr();
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    const uint32_t address = device_address_we(i);
+    const uint8_t wanted = buffer_get_byte(i);
+    uint8_t got = 0;
+    bool matched = false;
+    for (int attempt = 1; attempt <= kCompareReads && !matched; ++attempt) {
+      shift_address(address);
+      got = read_data_byte();
+      matched = got == wanted;
+    }
+    if (!matched) {
+      error_stop(" Error at 0x%lX g = 0x%X buf = 0x%X",
+                 static_cast<unsigned long>(device_address(i)), unsigned{got}, unsigned{wanted});
+      break;
+    }
+    progress_step(progress);
+    if (abort_key()) break;
+  }
+  routine_end(&progress_window);
+}

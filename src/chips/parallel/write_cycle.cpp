@@ -1,0 +1,47 @@
+#include "chips/parallel/write_cycle.h"
+
+#include "hw/port.h"
+#include "platform/pit.h"
+
+namespace {
+
+void wait(uint16_t ticks) {
+  if (ticks) pit_delay(ticks);
+}
+
+void control(uint16_t bits, bool on) {
+  control_set(bits, on);
+  write_control();
+}
+
+void shift(AddressShift form, uint32_t address) {
+  switch (form) {
+    case AddressShift::none: return;
+    case AddressShift::paused: shift_address(address); return;
+    case AddressShift::fast: shift_address_fast(address); return;
+    case AddressShift::keep_d1: shift_address_keep_d1(address); return;
+  }
+}
+
+}  // namespace
+
+void write_cycle(uint32_t address, uint8_t byte, const CycleForm& form) {
+  if (form.release_strobe) control(chip_strobe, false);
+  if (form.clear_drive) control(data_drive, false);
+  wait(form.wait_a);
+  shift(form.shift, address);
+  wait(form.wait_d);
+  if (form.set_drive) control(data_drive, true);
+  wait(form.wait_b);
+  write_data_byte(byte);
+  wait(form.wait_c);
+  control(chip_strobe, true);
+  pit_delay(form.strobe);
+  control(chip_strobe, false);
+}
+
+void restore_data_lines() {
+  data_set(line_d0 | line_d1, false);
+  data_set(line_d2, true);
+  write_data();
+}

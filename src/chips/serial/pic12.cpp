@@ -1,0 +1,207 @@
+// PIC12C508 and 12C509: one-time-programmable parts. After entering programming mode
+// the address counter stands at the configuration word, so one Increment Address
+// reaches program address 0, and leaving and re-entering programming mode returns to
+// the configuration word.
+//
+// A word is programmed by pulses (Load Data, Begin Programming, 99.7 us, End
+// Programming) until it reads back right, at most 26, followed by three times as many
+// extra pulses as failed; the configuration word gets a fixed train of 100 pulses.
+#include "app/state.h"
+#include "app/status_panel.h"
+#include "buffer/buffer.h"
+#include "chips/serial/pic_shared.h"
+#include "chips/serial/serial.h"
+#include "chips/parallel/conventions.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+#include "ui/window.h"
+
+using pic_shared::config_matches;
+using pic_shared::kWordMask;
+using pic_shared::yes_no;
+
+namespace {
+
+constexpr uint16_t kLoadPause = 1200;     // 1.006 ms after Load Data, and before each verify read
+constexpr uint16_t kShortPause = 4;       // 3.35 us
+constexpr uint16_t kPulseWidth = 119;     // 99.7 us
+constexpr uint16_t kEntryPause = 14;      // 11.7 us
+constexpr uint16_t kRestartPause = 5000;  // 4.19 ms with the socket off
+constexpr uint16_t kConfigSettle = 4000;  // 3.35 ms
+constexpr uint16_t kFinalWait = 35000;    // 29.3 ms
+constexpr int kMaxFailedPulses = 25;      // the 26th failure ends programming
+constexpr int kOverprogramFactor = 3;
+constexpr int kConfigPulses = 100;
+
+constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
+
+// Programmed and verified: PicImage[0] to [device_size - 1]; the top word above them
+// (the oscillator calibration) is read but never programmed.
+uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
+
+void data_drive_off() {
+  control_set(data_drive, false);
+  write_control();
+}
+
+// Pulses until the word reads back right; false after 26 failed pulses.
+bool program_word(uint32_t i) {
+  int failed = 0;
+  for (;;) {
+    pic12_pulse(i);
+    pit_delay(kShortPause);
+    pic_command(kPicReadProgram);
+    pit_delay(kShortPause);
+    const uint16_t r = pic_read_word() & kWordMask;
+    if (r == pic_image[i]) break;
+    if (++failed > kMaxFailedPulses) return false;
+  }
+  for (int n = 0; n < kOverprogramFactor * failed; ++n) pic12_pulse(i);
+  return true;
+}
+
+// Leaves programming mode with the socket off, and enters it again: the counter
+// addresses the configuration word.
+void restart_at_config() {
+  prog_mode_drop();
+  pit_delay(kRestartPause);
+  prog_mode_enter();
+}
+
+}  // namespace
+
+void pic12_pulse(uint16_t index) {
+  pic_command(kPicLoadProgram);
+  pit_delay(kLoadPause);
+  pic_send_word(pic_image[index]);
+  pit_delay(kShortPause);
+  pic_command(kPicBeginProgramming);
+  pit_delay(kPulseWidth);
+  pic_command(kPicEndProgramming);
+}
+
+void pic12_program() {
+  const uint32_t words = program_words();
+  Progress bar = progress_start();
+  progress_open("programming PIC program area", kColourProgram);
+  pic_begin();
+  pit_delay(kEntryPause);
+  pic_command(kPicIncrement);  // configuration word -> program address 0
+  for (uint32_t i = 0; i < words; ++i) {
+    if (!program_word(i)) {
+      prog_mode_exit();
+      routine_beep();
+      win_printf(progress_window, "error");
+      wait_key();
+      win_close(progress_window);
+      return;
+    }
+    pic_command(kPicIncrement);
+    progress_step(bar);
+  }
+  win_close(progress_window);
+
+  if (pic12_verify_check() == 0) {
+    win_close(progress_window);
+    prog_mode_exit();
+    data_drive_off();
+    return;
+  }
+
+  progress_open("programming PIC config area", kColourProgram);
+  win_printf(progress_window, "                    blowing fuses");
+  ps.pic_config = pic_image[kPicConfigIndex];
+  restart_at_config();
+  pit_delay(kConfigSettle);
+  control_set(data_drive, true);
+  write_control();
+  for (int n = 0; n < kConfigPulses; ++n) pic12_pulse(kPicConfigIndex);
+
+  restart_at_config();  // data_drive stays off, as the socket switch-off left it
+  pic_command(kPicReadProgram);
+  const uint16_t r = pic_read_word() & pic_shared::kConfigBits;
+  if (!config_matches(r, ps.pic_config)) {
+    prog_mode_drop();
+    routine_beep();
+    win_printf(progress_window, "error");
+    wait_key();
+    win_close(progress_window);
+    return;
+  }
+  pit_delay(kFinalWait);
+  win_close(progress_window);
+  prog_mode_exit();
+  data_drive_off();
+}
+
+uint16_t pic12_verify_check() {
+  const uint32_t words = program_words();
+  Progress bar = progress_start();
+  progress_open("verifying PIC program area", kColourVerify);
+  pic_begin();
+  pic_command(kPicIncrement);
+  for (uint32_t i = 0; i < words; ++i) {
+    pic_command(kPicReadProgram);
+    pit_delay(kLoadPause);
+    const uint16_t r = pic_read_word() & kWordMask;
+    if (r != pic_image[i]) {
+      win_printf(progress_window, "error at 0x%X", i);
+      routine_beep();
+      wait_key();
+      prog_mode_exit();
+      win_close(progress_window);
+      return 0;
+    }
+    pic_command(kPicIncrement);
+    progress_step(bar);
+  }
+  win_close(progress_window);
+  prog_mode_exit();
+  data_drive_off();
+  return 1;
+}
+
+void pic12_verify() { pic12_verify_check(); }
+
+void pic12_read() {
+  // device_size + 1 words: the top word (calibration) is read too.
+  const uint32_t words = pic_shared::program_words(ps.device_size + 1);
+  Progress bar = progress_start();
+  progress_open("reading PIC program area", kColourRead);
+  pic_begin();
+  pic_command(kPicIncrement);
+  for (uint32_t i = 0; i < words; ++i) {
+    pic_command(kPicReadProgram);
+    pic_image[i] = pic_read_word() & kWordMask;
+    pic_command(kPicIncrement);
+    progress_step(bar);
+  }
+  win_close(progress_window);
+  prog_mode_exit();
+  prog_mode_enter();  // back at the configuration word
+  pic_command(kPicReadProgram);
+  pic_image[kPicConfigIndex] = pic_read_word() & pic_shared::kConfigBits;
+  ps.pic_config = pic_image[kPicConfigIndex];
+  pic12_show_config();
+  prog_mode_exit();
+  data_drive_off();
+  ps.buffer_state_text = "PicDump";
+  status_redraw();
+}
+
+void pic12_show_config() {
+  static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "iRC\n", "eRC\n"};
+  // These parts keep code protection in bit 3 and master clear in bit 4: the fields
+  // pic_pwrt_bits and pic_cp_bits carry them.
+  const uint16_t config = ps.pic_config;
+  ps.pic_cp_bits = config & 0x10;
+  ps.pic_wdt_bits = config & 4;
+  ps.pic_pwrt_bits = config & 8;
+  ps.pic_osc = config & 3;
+
+  pic_shared::conf_window_begin();
+  win_printf(conf_window, "  CodeProtect: %s", yes_no(ps.pic_pwrt_bits == 0));
+  win_printf(conf_window, " Master Clear: %s", yes_no(ps.pic_cp_bits != 0));
+  win_printf(conf_window, "WatchDogTimer: %s", yes_no(ps.pic_wdt_bits != 0));
+  win_printf(conf_window, "OscillatorTyp: %s", kOscillator[ps.pic_osc]);
+}

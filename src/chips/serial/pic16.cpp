@@ -1,0 +1,264 @@
+// PIC16C84, 16F84 and 16C620/621/622: read, erase, program, verify, and the
+// configuration word with its window.
+//
+// The device is walked from its reset address: program words with Read/Load and
+// Increment Address; re-entering programming mode restarts the counter, which then
+// addresses the data EEPROM; Load Configuration jumps to 0x2000, seven increments
+// reach the configuration word at 0x2007. Every write is a Begin Programming followed
+// by a fixed 12.0 ms wait; the device is never polled.
+//
+// The 16C62x are EPROM parts without a data EEPROM: their data EEPROM steps are left
+// out, and their whole program memory (device_size words) is covered.
+#include <string_view>
+
+#include "app/state.h"
+#include "app/status_panel.h"
+#include "buffer/buffer.h"
+#include "chips/serial/pic_shared.h"
+#include "chips/serial/serial.h"
+#include "chips/parallel/conventions.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+#include "ui/window.h"
+
+using pic_shared::config_matches;
+using pic_shared::kWordMask;
+using pic_shared::yes_no;
+
+namespace {
+
+constexpr uint16_t kWriteTime = 14319;      // 12.0 ms after Begin Programming
+constexpr uint16_t kFramePause = 100;       // 83.8 us between a command and its frame
+constexpr uint16_t kProgramSettle = 5000;   // 4.19 ms before the first word
+constexpr uint16_t kDataRestartWait = 12000;  // 10.06 ms before the verify's data area
+constexpr uint16_t kFinalWait = 35000;      // 29.3 ms before the socket is switched off
+constexpr uint16_t kEraseWord = 0x3FFF;
+constexpr uint16_t kByteMask = 0xFF;
+
+constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
+
+bool has_data_eeprom() {
+  return std::string_view(ps.device_name).substr(0, 5) != "16C62";
+}
+
+uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
+
+uint16_t& data_word(uint16_t k) { return pic_image[kPicDataIndex + k]; }
+
+// A word or byte did not program: the device is switched off, the user told.
+void program_failed() {
+  win_printf(progress_window, "error");
+  prog_mode_exit();
+  routine_beep();
+  wait_key();
+  win_close(progress_window);
+}
+
+}  // namespace
+
+void pic_erase() {
+  pic_begin();
+  pic_goto_config(kEraseWord);
+  pic_command(kPicEraseFirst);
+  pic_command(kPicEraseSecond);
+  pic_command(kPicBeginProgramming);
+  pit_delay(kWriteTime);
+  pic_command(kPicEraseFirst);
+  pic_command(kPicEraseSecond);
+  pic_end();
+}
+
+void pic_program() {
+  pic_erase();
+
+  const uint32_t words = program_words();
+  Progress bar = progress_start();
+  progress_open("programming PIC program area", kColourProgram);
+  prog_mode_enter();
+  control_set(data_drive, true);
+  write_control();
+  pit_delay(kProgramSettle);
+  for (uint32_t i = 0; i < words; ++i) {
+    pic_command(kPicLoadProgram);
+    pit_delay(kFramePause);
+    pic_send_word(pic_image[i]);
+    pit_delay(kFramePause);
+    pic_command(kPicBeginProgramming);
+    pit_delay(kWriteTime);
+    pic_command(kPicReadProgram);
+    pit_delay(kFramePause);
+    const uint16_t r = pic_read_word() & kWordMask;
+    if (r != pic_image[i]) return program_failed();
+    pit_delay(kFramePause);
+    pic_command(kPicIncrement);
+    pit_delay(kFramePause);
+    progress_step(bar);
+  }
+  win_close(progress_window);
+
+  if (has_data_eeprom()) {
+    prog_mode_enter();  // the counter restarts at data EEPROM address 0
+    progress_open("programming PIC data area", kColourProgram);
+    Progress data_bar{1, 0};
+    for (uint16_t k = 0; k < kPicDataBytes; ++k) {
+      pic_command(kPicLoadData);
+      pic_send_word(data_word(k));
+      pic_command(kPicBeginProgramming);
+      pit_delay(kWriteTime);
+      pic_command(kPicReadData);
+      const uint16_t r = pic_read_word() & kByteMask;
+      if (r != data_word(k)) return program_failed();
+      pic_command(kPicIncrement);
+      progress_step(data_bar);
+    }
+    win_close(progress_window);
+  }
+
+  // The configuration word goes last, and only onto a device that verified.
+  if (pic_verify_check() == 1) {
+    control_set(data_drive, true);
+    write_control();
+    progress_open("programming PIC config area", kColourProgram);
+    win_printf(progress_window, "                    blowing fuses");
+    pic_program_config();
+  }
+  pit_delay(kFinalWait);
+  win_close(progress_window);
+  power_off();
+  control_set(vpp_off, true);
+  write_control();
+  control_set(data_drive, false);
+  write_control();
+}
+
+uint16_t pic_program_config() {
+  ps.pic_config = pic_image[kPicConfigIndex];
+  prog_mode_enter();
+  pic_goto_config(ps.pic_config);
+  pic_command(kPicLoadProgram);
+  pic_send_word(ps.pic_config);
+  pic_command(kPicBeginProgramming);
+  pit_delay(kWriteTime);
+  pic_command(kPicReadProgram);
+  const uint16_t r = pic_read_word() & pic_shared::kConfigBits;
+  if (config_matches(r, ps.pic_config)) return 1;  // the caller switches the device off
+  program_failed();
+  return 0;
+}
+
+uint16_t pic_verify_check() {
+  const uint32_t words = program_words();
+  Progress bar = progress_start();
+  progress_open("verifying PIC program area", kColourVerify);
+  pic_begin();
+  for (uint32_t i = 0; i < words; ++i) {
+    pic_command(kPicReadProgram);
+    const uint16_t r = pic_read_word() & kWordMask;
+    if (r != pic_image[i]) {
+      win_printf(progress_window, "error");
+      routine_beep();
+      wait_key();
+      prog_mode_exit();
+      win_close(progress_window);
+      return 0;
+    }
+    pic_command(kPicIncrement);
+    progress_step(bar);
+  }
+  win_close(progress_window);
+
+  if (has_data_eeprom()) {
+    prog_mode_enter();
+    pit_delay(kDataRestartWait);
+    progress_open("verifying PIC data area", kColourVerify);
+    Progress data_bar{1, 0};
+    for (uint16_t k = 0; k < kPicDataBytes; ++k) {
+      pic_command(kPicReadData);
+      const uint16_t r = pic_read_word() & kByteMask;
+      if (r != data_word(k)) {
+        win_printf(progress_window, "Error at 0x%X", k);
+        routine_beep();
+        power_off();
+        wait_key();
+        win_close(progress_window);
+        return 0;
+      }
+      pic_command(kPicIncrement);
+      progress_step(data_bar);
+    }
+    win_close(progress_window);
+  }
+  pic_end();
+  return 1;
+}
+
+void pic_verify() { pic_verify_check(); }
+
+void pic_read() {
+  const uint32_t words = program_words();
+  Progress bar = progress_start();
+  progress_open("reading PIC program area", kColourRead);
+  pic_begin();
+  for (uint32_t i = 0; i < words; ++i) {
+    pic_command(kPicReadProgram);
+    pic_image[i] = pic_read_word() & kWordMask;
+    pic_command(kPicIncrement);
+    progress_step(bar);
+  }
+  win_close(progress_window);
+  prog_mode_enter();
+
+  if (has_data_eeprom()) {
+    progress_open("reading PIC data area", kColourRead);
+    Progress data_bar{1, 0};
+    for (uint16_t k = 0; k < kPicDataBytes; ++k) {
+      pic_command(kPicReadData);
+      data_word(k) = pic_read_word() & kByteMask;
+      pic_command(kPicIncrement);
+      progress_step(data_bar);
+    }
+  }
+
+  pic_goto_config(ps.pic_config);  // loaded only: no Begin Programming follows
+  pic_command(kPicReadProgram);
+  pic_image[kPicConfigIndex] = pic_read_word() & pic_shared::kConfigBits;
+  ps.pic_config = pic_image[kPicConfigIndex];
+  pic_show_config();
+
+  win_close(progress_window);
+  pic_end();
+  ps.buffer_state_text = "PicDump";
+  status_redraw();
+}
+
+namespace pic_shared {
+
+void conf_window_begin() {
+  if (ps.pic_conf_shown == 0) {
+    win_open(conf_window, 54, 17, 21, 7, "PIC conf status", make_attr(15, 9), make_attr(1, 7),
+             make_attr(3, 4), 1);
+    ps.pic_conf_shown = 1;
+  }
+  win_clear(conf_window);
+}
+
+}  // namespace pic_shared
+
+void pic_show_config() {
+  static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "HS\n", "RS\n"};
+  const uint16_t config = ps.pic_config;
+  ps.pic_cp_bits = config & 0x10;
+  ps.pic_wdt_bits = config & 4;
+  // The 16F84's power-up timer bit is active low; the field holds the shown state.
+  if (ps.pic16f84)
+    ps.pic_pwrt_bits = (config & 8) ? 0 : 8;
+  else
+    ps.pic_pwrt_bits = config & 8;
+  ps.pic_osc = config & 3;
+
+  pic_shared::conf_window_begin();
+  win_printf(conf_window, "  CodeProtect: %s", yes_no(ps.pic_cp_bits == 0));
+  win_printf(conf_window, " PowerUpTimer: %s", yes_no(ps.pic_pwrt_bits != 0));
+  win_printf(conf_window, "WatchDogTimer: %s", yes_no(ps.pic_wdt_bits != 0));
+  win_printf(conf_window, "OscillatorTyp: %s", kOscillator[ps.pic_osc]);
+}

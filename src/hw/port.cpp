@@ -1,0 +1,162 @@
+// The programmer port. Every line change is made in a shadow and then the shadow's
+// low byte is written to its register; only a data byte for the device goes straight
+// to the data register.
+#include "hw/port.h"
+
+#include "app/state.h"
+#include "platform/pit.h"
+#include "platform/port_io.h"
+#include "ui/window.h"
+
+namespace {
+
+void shadow_set(uint16_t& shadow, uint16_t bits, bool on) {
+  if (on) shadow |= bits;
+  else shadow &= static_cast<uint16_t>(~bits);
+}
+
+inline void pause(bool pauses) {
+  if (pauses) pit_delay(1);
+}
+
+// The lines of the idle state, in the shadows only.
+void idle_shadows(bool strobe) {
+  control_set(data_drive, false);
+  data_set(line_d1, false);
+  control_set(chip_strobe, strobe);
+  control_set(vpp_off, true);
+  control_set(vcc_on, false);
+  data_set(line_d0, false);
+  data_set(line_d2, true);
+}
+
+// Bits 18..0, most significant first: line_d1 carries the bit, a rising edge of
+// line_d0 shifts it in. release_d1 = false is the AT29C form, which leaves line_d1 at
+// the last bit sent.
+void shift_bits(uint32_t address, bool pauses, bool release_d1) {
+  for (int n = 18; n >= 0; --n) {
+    data_set(line_d1, (address >> n) & 1u);
+    write_data();
+    pause(pauses);
+    data_set(line_d0, true);
+    write_data();
+    pause(pauses);
+    data_set(line_d0, false);
+    write_data();
+    pause(pauses);
+    if (release_d1) {
+      data_set(line_d1, false);
+      write_data();
+    }
+  }
+}
+
+uint8_t read_byte(bool pauses) {
+  data_set(line_d1, true);  // the read-back register takes the data bus
+  write_data();
+  pause(pauses);
+  data_set(line_d2, false);
+  write_data();
+  pause(pauses);
+  data_set(line_d1, false);  // load ends: bit 7 is on read_line
+  write_data();
+  data_set(line_d2, true);
+  write_data();
+  uint8_t result = 0;
+  for (int n = 7; n >= 0; --n) {
+    pause(pauses);
+    if (!(read_status() & read_line)) result |= static_cast<uint8_t>(1u << n);
+    data_set(line_d2, false);
+    write_data();
+    pause(pauses);
+    data_set(line_d2, true);
+    write_data();
+  }
+  return result;
+}
+
+// Vcc off for 25,000 ticks, then on; the caller waits for it to settle.
+void power_cycle(bool strobe, bool pauses) {
+  pit_start(0xB0);
+  shift_bits(0, pauses, true);
+  idle_shadows(strobe);
+  write_control();
+  write_data();
+  pit_delay(25000);
+  control_set(vcc_on, true);
+  write_control();
+}
+
+}  // namespace
+
+void control_set(uint16_t bits, bool on) { shadow_set(ps.control_shadow, bits, on); }
+void data_set(uint16_t bits, bool on) { shadow_set(ps.data_shadow, bits, on); }
+
+void write_control() { platform::port_out(ps.port_control_addr, static_cast<uint8_t>(ps.control_shadow)); }
+void write_data() { platform::port_out(ps.port_data_addr, static_cast<uint8_t>(ps.data_shadow)); }
+void write_data_byte(uint8_t byte) { platform::port_out(ps.port_data_addr, byte); }
+uint8_t read_status() { return platform::port_in(ps.port_status_addr); }
+
+void power_up() {
+  power_cycle(true, true);
+  pit_delay(30000);
+}
+
+void power_up_strobe_off() {
+  power_cycle(false, false);
+  pit_delay(30000);
+  pit_delay(30000);
+}
+
+void power_off() {
+  shift_address(0);
+  idle_shadows(true);
+  write_control();
+  write_data();
+  shift_address(0);
+}
+
+void prog_mode_enter() {
+  control_set(vpp_off, true);
+  control_set(vcc_on, true);
+  data_set(line_d1, false);
+  data_set(line_d0, false);
+  write_control();
+  write_data();
+  pit_delay(1194);
+  control_set(vpp_off, false);
+  write_control();
+  pit_delay(12000);
+}
+
+void prog_mode_exit() {
+  control_set(vpp_off, true);
+  data_set(line_d1, false);
+  data_set(line_d0, false);
+  write_control();
+  write_data();
+  pit_delay(11932);
+  control_set(vcc_on, false);
+  write_control();
+}
+
+void prog_mode_drop() {
+  control_set(vpp_off, true);
+  data_set(line_d0, false);
+  write_control();  // the data register keeps its old line_d0 until the next data write
+  pit_delay(3000);
+  power_off();
+}
+
+void shift_address(uint32_t address) { shift_bits(address, true, true); }
+void shift_address_fast(uint32_t address) { shift_bits(address, false, true); }
+void shift_address_keep_d1(uint32_t address) { shift_bits(address, false, false); }
+
+uint8_t read_data_byte() { return read_byte(true); }
+uint8_t read_data_byte_fast() { return read_byte(false); }
+
+void routine_beep() {
+  pit_stop();
+  beep();
+  pit_start(0xB0);
+}

@@ -1,0 +1,152 @@
+// Starts the port backend and the clock the program runs on, and takes them down.
+//
+// sim      the simulated board at 0x378, as port and (virtual) clock
+// parport  ppdev on the two device files, real clock
+// io       direct port I/O, real clock
+//
+// The real backends are wrapped in a guard that remembers the last port base used
+// (so that a signal handler can bring that port to the idle state) and, with a trace
+// file, records every register write and status read as line changes.
+#include "platform/backend.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/pit.h"
+#include "platform/port_io.h"
+#include "platform/real_port.h"
+#include "platform/sim_port.h"
+#include "sim/board.h"
+#include "sim/trace.h"
+
+namespace platform {
+
+namespace {
+
+// The idle state of the lines: vpp_off and chip_strobe set in the control register,
+// line_d2 set in the data register, everything else 0.
+constexpr uint8_t kIdleControl = 0x09;
+constexpr uint8_t kIdleData = 0x04;
+
+class GuardPort : public PortIo {
+ public:
+  GuardPort(std::unique_ptr<PortIo> inner, sim::Trace* trace) : inner_(std::move(inner)), trace_(trace) {
+    start_ns_ = clock().now_ns();
+  }
+  void out(uint16_t address, uint8_t value) override {
+    base_ = static_cast<uint16_t>(address & ~7u);
+    inner_->out(address, value);
+    if (!trace_) return;
+    if ((address & 7u) == 0) sample_.data = value;
+    else if ((address & 7u) == 2) sample_.control = value;
+    else return;
+    record();
+  }
+  uint8_t in(uint16_t address) override {
+    const uint8_t v = inner_->in(address);
+    if (trace_ && (address & 7u) == 1) {
+      sample_.status = v;
+      record();
+    }
+    return v;
+  }
+  // Async-signal-safe: two plain port writes on the raw backend.
+  void emergency_off() {
+    inner_->out(static_cast<uint16_t>(base_ + 2), kIdleControl);
+    inner_->out(base_, kIdleData);
+  }
+
+ private:
+  void record() {
+    // The board drives the bus while data_drive is set: control bit 1.
+    sample_.data_driven = (sample_.control & 0x02) != 0;
+    trace_->sample(clock().now_ns() - start_ns_, sample_);
+  }
+
+  std::unique_ptr<PortIo> inner_;
+  sim::Trace* trace_;
+  volatile uint16_t base_ = 0x378;
+  uint64_t start_ns_ = 0;
+  sim::TraceSample sample_;
+};
+
+struct Backend {
+  std::unique_ptr<sim::Trace> trace;
+  std::unique_ptr<sim::Board> board;
+  std::unique_ptr<SimPort> sim_port;
+  std::unique_ptr<GuardPort> guard;
+};
+
+Backend g_backend;
+GuardPort* volatile g_guard = nullptr;
+
+std::string open_trace(const BackendOptions& options) {
+  if (options.trace_file.empty()) return "";
+  g_backend.trace = std::make_unique<sim::Trace>();
+  return g_backend.trace->open(options.trace_file);
+}
+
+}  // namespace
+
+std::string backend_start(const BackendOptions& options) {
+  backend_stop();
+  std::string error;
+  if (options.port == "sim") {
+    g_backend.board = std::make_unique<sim::Board>(sim::Board::kDefaultBase);
+    g_backend.sim_port = std::make_unique<SimPort>(*g_backend.board, options.realtime);
+    socket_attach(g_backend.board.get());
+    if (!options.socket_spec.empty()) error = socket_fix(options.socket_spec);
+    if (error.empty()) error = open_trace(options);
+    if (!error.empty()) {
+      backend_stop();
+      return error;
+    }
+    if (g_backend.trace) g_backend.board->set_trace(g_backend.trace.get());
+    set_port_io(g_backend.sim_port.get());
+    set_clock(g_backend.sim_port.get());
+    return "";
+  }
+
+  if (options.port != "parport" && options.port != "io")
+    return "unknown port backend \"" + options.port + "\" (use sim, parport or io)";
+  if (!options.socket_spec.empty()) return "--socket works only with the simulated board (--port=sim)";
+  std::unique_ptr<PortIo> port;
+  if (options.port == "parport") {
+    port = make_ppdev_port(options.lpt1_device, options.lpt2_device, error);
+  } else {
+    port = make_direct_io_port(error);
+  }
+  if (!port) return error.empty() ? "the " + options.port + " backend cannot start" : error;
+  set_clock(nullptr);
+  error = open_trace(options);
+  if (!error.empty()) {
+    backend_stop();
+    return error;
+  }
+  g_backend.guard = std::make_unique<GuardPort>(std::move(port), g_backend.trace.get());
+  g_guard = g_backend.guard.get();
+  set_port_io(g_backend.guard.get());
+  return "";
+}
+
+void backend_stop() {
+  const std::string error = socket_save();
+  if (!error.empty()) std::fprintf(stderr, "tarn: %s\n", error.c_str());
+  g_guard = nullptr;
+  set_port_io(nullptr);
+  set_clock(nullptr);
+  if (g_backend.board && sim_board() == g_backend.board.get()) socket_attach(nullptr);
+  if (g_backend.board) g_backend.board->set_trace(nullptr);
+  g_backend.guard.reset();  // closes the ppdev files
+  g_backend.sim_port.reset();
+  g_backend.board.reset();
+  g_backend.trace.reset();  // closes the trace file
+}
+
+void backend_emergency_off() {
+  // The simulated board has nothing to protect, and its chip models may allocate:
+  // only a real port is written from a signal handler.
+  if (GuardPort* guard = g_guard) guard->emergency_off();
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The terminal presenter: shows the console cell array on a terminal through ncursesw
+// and turns the terminal's keys and mouse releases into PC key words and button counts.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Takes over the terminal and makes the terminal presenter the presenter in use.
+// False, with a message for the user in error, when there is no usable terminal or it
+// is smaller than 80 x 25; the terminal is then left as it was.
+bool ncurses_start(std::string& error);
+
+// Gives the terminal back (screen, modes, mouse reporting) and puts the default
+// presenter back in use. Safe to call when not started and more than once.
+void ncurses_stop();
+
+// For signal handlers: leaves the full-screen mode so that the shell gets a usable
+// terminal. It calls endwin, which is not async-signal-safe by the letter but only
+// writes the terminal's reset strings and restores the saved tty modes; the caller
+// is expected to end the process right after.
+void terminal_emergency_restore();
+
+// The message shown for a terminal of cols x rows characters.
+std::string terminal_size_message(int cols, int rows);
+
+}  // namespace platform

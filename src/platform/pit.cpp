@@ -1,0 +1,59 @@
+// The delay-timer kit. The PC programs channel 2 of its interval timer and polls it;
+// here the wait is a busy-wait on the clock installed (CLOCK_MONOTONIC or the simulated
+// board's time), and starting and stopping the timer is bookkeeping only.
+#include "platform/pit.h"
+
+#include <time.h>
+
+namespace platform {
+
+namespace {
+
+RealClock g_real_clock;
+Clock* g_clock = &g_real_clock;
+PitState g_pit;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+uint64_t RealClock::now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void RealClock::wait_ticks(uint32_t ticks) {
+  if (ticks == 0) return;
+  // The start is read after entry, so the wait is never shorter than asked.
+  const uint64_t end = now_ns() + ticks_to_ns(ticks);
+  while (now_ns() < end) cpu_relax();
+}
+
+void set_clock(Clock* clock) { g_clock = clock ? clock : &g_real_clock; }
+Clock& clock() { return *g_clock; }
+
+const PitState& pit_state() { return g_pit; }
+void pit_reset() { g_pit = PitState{}; }
+
+}  // namespace platform
+
+void pit_start(uint16_t control_word) {
+  platform::g_pit.starts++;
+  platform::g_pit.control_word = control_word;
+  platform::g_pit.running = true;
+}
+
+void pit_delay(uint16_t ticks) {
+  if (ticks == 0) return;
+  platform::clock().wait_ticks(ticks);
+}
+
+void pit_stop() {
+  platform::g_pit.stops++;
+  platform::g_pit.running = false;
+}

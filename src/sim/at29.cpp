@@ -1,0 +1,77 @@
+#include "sim/at29.h"
+
+namespace sim {
+
+namespace {
+
+constexpr Time kWriteCycle = 10 * kMs;
+
+constexpr CommandCycle kIdEntry[] = {{false, 0xAA}, {true, 0x55}, {false, 0x90}};
+constexpr CommandCycle kIdExit[] = {{false, 0xAA}, {true, 0x55}, {false, 0xF0}};
+constexpr CommandCycle kChipErase[] = {{false, 0xAA}, {true, 0x55}, {false, 0x80},
+                                       {false, 0xAA}, {true, 0x55}, {false, 0x10}};
+constexpr CommandSequence kCommands[] = {
+    {PageCommand::Protect, kProtectCycles},   {PageCommand::Unprotect, kUnprotectCycles},
+    {PageCommand::IdEntry, kIdEntry},   {PageCommand::IdExit, kIdExit},
+    {PageCommand::ChipErase, kChipErase},
+};
+
+struct Part {
+  std::string_view name;  // as the Device menu stores it
+  uint32_t size;
+  uint32_t sector;
+  uint8_t device_code;
+  Time chip_erase;
+};
+
+constexpr Part kParts[] = {
+    {"AT29C256  (64)", 32 * 1024, 64, 0xDC, 10 * kMs},
+    {"AT29C010A (128)", 128 * 1024, 128, 0xD5, 20 * kMs},
+    {"AT29C020  (256)", 256 * 1024, 256, 0xDA, 20 * kMs},
+    {"AT29C040A (256)", 512 * 1024, 256, 0xA4, 20 * kMs},
+    {"AT29C040  (512)", 512 * 1024, 512, 0x5B, 20 * kMs},
+};
+
+}  // namespace
+
+At29::At29(std::string_view name, uint32_t size, uint32_t sector, uint8_t device_code, Time chip_erase)
+    : PageWriteChip(name, size, Policy{sector, true, true, kCommands}, kWriteCycle),
+      chip_erase_time(chip_erase),
+      device_code_(device_code) {
+  busy_lo = 0.5;
+}
+
+void At29::family_command(PageCommand command, Time now) {
+  switch (command) {
+    case PageCommand::IdEntry:
+      id_mode_ = true;
+      id_ready_ = now + id_delay;
+      break;
+    case PageCommand::IdExit: id_mode_ = false; break;
+    case PageCommand::ChipErase: start_chip_erase(now, chip_erase_time); break;
+    case PageCommand::Protect:
+    case PageCommand::Unprotect: break;  // the shared load path handles these
+  }
+}
+
+uint8_t At29::idle_read(uint32_t address, Time now) {
+  if (id_mode_ && now >= id_ready_) {
+    const uint32_t at = address % page_bytes();
+    if (at == 0) return kManufacturer;
+    if (at == 1) return device_code_;
+  }
+  return cells_.read(address);
+}
+
+void At29::on_power(bool on, Time now) {
+  if (!on) id_mode_ = false;
+  PageWriteChip::on_power(on, now);
+}
+
+std::unique_ptr<At29> make_at29(std::string_view name) {
+  for (const Part& p : kParts)
+    if (p.name == name) return std::make_unique<At29>(p.name, p.size, p.sector, p.device_code, p.chip_erase);
+  return nullptr;
+}
+
+}  // namespace sim

@@ -1,0 +1,56 @@
+// Atmel AT29C sector flash (AT29C256, AT29C010A, AT29C020, AT29C040A, AT29C040).
+//
+// Pins: Vcc, A0.., D0-D7, CE, OE, WE (5 V only, no Vpp).
+//
+// Protocol (command addresses within the chip's address width):
+//   read            CE L, OE L
+//   sector load     bytes of one sector, each WE pulse beginning within 150 us of the
+//                   previous rising edge; after 150 us without one the write cycle
+//                   starts early with what was loaded. The sector is erased and then
+//                   programmed: bytes not loaded read 0xFF. A byte for another sector
+//                   abandons the load (nothing is written; a violation).
+//   write cycle     busy for 0.5-1.0 x tWC (10 ms): reads give D7 inverted, D6 toggling
+//   protection      AA->5555 55->2AAA A0->5555, then the sector load (turns it on);
+//                   AA 55 80 AA 55 20 and a load turn it off; off when new (a setting)
+//   product ID      AA 55 90 enters (codes readable after id_delay), AA 55 F0 leaves:
+//                   1F at addresses = 0 mod the sector size, the device code at = 1
+//   chip erase      AA 55 80 AA 55 10: busy for 20 ms (10 ms on the AT29C256)
+//   inhibit         no Vcc, or less than 5 ms since Vcc came up
+//
+//   part        sector  device code
+//   AT29C256     64      DC
+//   AT29C010A   128      D5
+//   AT29C020    256      DA
+//   AT29C040A   256      A4
+//   AT29C040    512      5B
+#pragma once
+#include <memory>
+
+#include "sim/page_write.h"
+
+namespace sim {
+
+class At29 : public PageWriteChip {
+ public:
+  static constexpr uint8_t kManufacturer = 0x1F;
+
+  At29(std::string_view name, uint32_t size, uint32_t sector, uint8_t device_code, Time chip_erase);
+
+  Time id_delay = 10 * kMs;  // product ID mode needs this long after entry
+  Time chip_erase_time;
+  bool in_id_mode() const { return id_mode_; }
+
+ private:
+  void family_command(PageCommand command, Time now) override;
+  uint8_t idle_read(uint32_t address, Time now) override;
+  void on_power(bool on, Time now) override;
+
+  uint8_t device_code_;
+  bool id_mode_ = false;
+  Time id_ready_ = 0;
+};
+
+// A fresh AT29C part of a catalogue name ("AT29C010A (128)" ...), or nullptr.
+std::unique_ptr<At29> make_at29(std::string_view name);
+
+}  // namespace sim

@@ -1,0 +1,182 @@
+#include "sim/board.h"
+
+#include "sim/trace.h"
+
+namespace sim {
+
+namespace {
+
+// The PC port's pin inversions, the only place they live: register bit 1 drives (or
+// reads) the pin low where the mask has a 1.
+constexpr uint8_t kControlInverted = 0x0B;  // pins 1, 14, 17
+constexpr uint8_t kStatusInverted = 0x80;   // pin 11
+
+// Control pins (after inversion) as the board uses them.
+constexpr uint8_t kPinVpp = 0x01;     // pin 1 high: Vpp rail on
+constexpr uint8_t kPinRead = 0x02;    // pin 14 high: read direction (board not driving)
+constexpr uint8_t kPinVcc = 0x04;     // pin 16 high: Vcc rail on
+constexpr uint8_t kPinStrobe = 0x08;  // pin 17 low: strobe asserted
+
+constexpr uint8_t kD0 = 0x01, kD1 = 0x02, kD2 = 0x04;
+
+// Status inputs the board leaves unconnected have pull-ups; an open port (no board)
+// floats every input high.
+constexpr uint8_t kStatusPullUps = 0x3F;
+constexpr uint8_t kOpenPortStatus = 0xFF ^ kStatusInverted;
+
+}  // namespace
+
+Board::Board(uint16_t base) : base_(base) {
+  derive_lines();
+  pins_ = route(wiring_, lines_);
+}
+
+Board::~Board() = default;
+
+void Board::derive_lines() {
+  const uint8_t pins = control_ ^ kControlInverted;
+  lines_.vpp = (pins & kPinVpp) != 0;
+  lines_.data_drive = (pins & kPinRead) == 0;
+  lines_.vcc = (pins & kPinVcc) != 0;
+  lines_.strobe = (pins & kPinStrobe) == 0;
+  lines_.data = data_;
+  lines_.address = shift_;
+}
+
+void Board::out(uint16_t address, uint8_t value) {
+  now_ += access_ns_;
+  uint8_t* reg;
+  if (address == base_) reg = &data_;
+  else if (address == base_ + 2) reg = &control_;
+  else return;
+  if (recording_) writes_.push_back({now_, address, value});
+  const uint8_t old_data = data_, old_control = control_;
+  *reg = value;
+  if (value == (reg == &data_ ? old_data : old_control) || absent_) return;
+  apply(old_data, old_control);
+}
+
+uint8_t Board::in(uint16_t address) {
+  now_ += access_ns_;
+  if (address == base_) return data_;
+  if (address == base_ + 2) return control_;
+  if (address != base_ + 1) return 0xFF;
+  if (absent_) return kOpenPortStatus;
+  if (chip_) chip_->pins_changed(pins_, now_);
+  if (data_ & kD1) readback_ = bus_now(data_);  // the register follows the bus while loading
+  const uint8_t s = status();
+  if (trace_) trace_sample();
+  return s;
+}
+
+void Board::apply(uint8_t old_data, uint8_t old_control) {
+  (void)old_control;
+  // The read-back register holds what was on the bus when its load ends.
+  if ((old_data & kD1) && !(data_ & kD1)) readback_ = bus_now(old_data);
+
+  derive_lines();
+  const bool d0_rose = !(old_data & kD0) && (data_ & kD0);
+  if (d0_rose && !lines_.data_drive) {
+    shift_ = ((shift_ << 1) | ((data_ & kD1) ? 1u : 0u)) & kAddressMask;
+    lines_.address = shift_;
+  }
+  const bool d2_fell = (old_data & kD2) && !(data_ & kD2);
+  if (d2_fell && !(data_ & kD1)) readback_ = static_cast<uint8_t>((readback_ << 1) | 1u);
+
+  pins_ = route(wiring_, lines_);
+  if (chip_) chip_->pins_changed(pins_, now_);
+  check_rules();
+  if (trace_) trace_sample();
+}
+
+void Board::advance(uint64_t ns) {
+  now_ += ns;
+  if (chip_ && !absent_) chip_->pins_changed(pins_, now_);
+}
+
+uint8_t Board::bus_now(uint8_t data_register) {
+  if (lines_.data_drive) return data_register;
+  if (chip_ && wiring_.kind == SocketKind::Parallel) return chip_->bus_out(now_).value_or(0xFF);
+  return 0xFF;  // pull-ups
+}
+
+bool Board::serial_line() {
+  if (serial_fault_ != LineFault::None) return serial_fault_ == LineFault::StuckHigh;
+  if (absent_) return true;
+  if (!lines_.vcc || !(data_ & kD0)) return false;
+  return chip_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
+}
+
+uint8_t Board::status() {
+  if (absent_) return kOpenPortStatus;
+  bool pin10 = !(readback_ & 0x80);  // the board inverts the register's output
+  if (read_fault_ != LineFault::None) pin10 = read_fault_ == LineFault::StuckHigh;
+  const bool pin11 = serial_line();
+  const uint8_t pins = kStatusPullUps | (pin10 ? 0x40 : 0) | (pin11 ? 0x80 : 0);
+  return pins ^ kStatusInverted;
+}
+
+void Board::check_rules() {
+  const bool vpp_alone = lines_.vpp && !lines_.vcc;
+  if (vpp_alone && !vpp_without_vcc_)
+    findings_.push_back({now_, true, "Vpp applied without Vcc"});
+  vpp_without_vcc_ = vpp_alone;
+
+  bool contention = false;
+  if (lines_.data_drive && chip_ && wiring_.kind == SocketKind::Parallel)
+    contention = chip_->bus_out(now_).has_value();
+  if (contention && !contention_)
+    findings_.push_back({now_, true, "data bus driven by the board and the chip"});
+  contention_ = contention;
+}
+
+void Board::insert(std::unique_ptr<Chip> chip, const Wiring& wiring) {
+  chip_ = std::move(chip);
+  wiring_ = chip_ ? wiring : Wiring{};
+  pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
+  contention_ = false;
+  if (chip_) chip_->pins_changed(pins_, now_);
+}
+
+std::unique_ptr<Chip> Board::remove() {
+  wiring_ = Wiring{};
+  pins_ = route(wiring_, lines_);
+  contention_ = false;
+  return std::move(chip_);
+}
+
+void Board::set_absent(bool absent) {
+  if (absent == absent_) return;
+  absent_ = absent;
+  if (!absent_) derive_lines();
+  pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
+  if (chip_) chip_->pins_changed(pins_, now_);
+}
+
+void Board::set_trace(Trace* trace) {
+  trace_ = trace;
+  if (trace_) trace_sample();
+}
+
+int Board::violations() const {
+  int n = 0;
+  for (const auto& f : findings_) n += f.violation ? 1 : 0;
+  return n;
+}
+
+void Board::trace_sample() {
+  TraceSample s;
+  s.control = control_;
+  s.data = data_;
+  s.status = status();
+  s.kind = wiring_.kind;
+  s.clock = pins_.clock;
+  s.cs = pins_.cs;
+  const bool chip_side = chip_ && !absent_ ? chip_->serial_out(now_) : true;
+  s.chip_out = chip_side;
+  s.data_line = wiring_.kind == SocketKind::Microwire ? pins_.data : (pins_.data && chip_side);
+  s.data_driven = lines_.data_drive && !absent_;
+  trace_->sample(now_, s);
+}
+
+}  // namespace sim

@@ -1,0 +1,142 @@
+// The simulated programmer board on the printer port: the three port registers, the
+// board's address shift register and read-back register, the Vcc and Vpp rails, the
+// data bus and the serial loop-back, with a socket that holds one chip model.
+//
+// The board knows nothing of the program that drives it: it sees port writes and reads
+// and the passing of simulated time, and it reports electrical-rule findings.
+//
+// Pins and registers (PC port, 25-pin connector):
+//   data    base     bits 0-7 -> pins 2-9   line_d0, line_d1, line_d2, data byte
+//   status  base+1   bit 6 <- pin 10        read-back register output, inverted by the
+//                                           board (reads 0 when the bit is 1)
+//                    bit 7 <- pin 11        serial_in, inverted by the PC port
+//                    bits 0-5               pull-ups on the board: read 1
+//   control base+2   bit 0 -> pin 1  (inv)  vpp_off
+//                    bit 1 -> pin 14 (inv)  data_drive
+//                    bit 2 -> pin 16        vcc_on
+//                    bit 3 -> pin 17 (inv)  chip_strobe
+// Other addresses read 0xFF and ignore writes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/chip.h"
+#include "sim/wiring.h"
+
+namespace sim {
+
+class Trace;
+
+// One register write as the port saw it.
+struct PortWrite {
+  Time at;
+  uint16_t address;
+  uint8_t value;
+  bool operator==(const PortWrite&) const = default;
+};
+
+// A fault injected on a line the PC reads.
+enum class LineFault : uint8_t { None, StuckHigh, StuckLow };
+
+class Board {
+ public:
+  static constexpr uint16_t kDefaultBase = 0x378;
+  static constexpr uint64_t kDefaultAccessNs = 1000;
+  static constexpr uint32_t kAddressMask = 0x7FFFF;  // 19 stages
+
+  explicit Board(uint16_t base = kDefaultBase);
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // Port access, as the PC's OUT and IN instructions. Each advances time by the
+  // access time; a write takes effect at the end of its access.
+  void out(uint16_t address, uint8_t value);
+  uint8_t in(uint16_t address);
+
+  uint16_t base() const { return base_; }
+
+  // Simulated time in ns.
+  Time now() const { return now_; }
+  void advance(uint64_t ns);
+  void set_access_time(uint64_t ns) { access_ns_ = ns; }
+  uint64_t access_time() const { return access_ns_; }
+
+  // The socket. insert() replaces any chip that is there (it is discarded).
+  void insert(std::unique_ptr<Chip> chip, const Wiring& wiring);
+  std::unique_ptr<Chip> remove();
+  Chip* chip() const { return chip_.get(); }
+  const Wiring& wiring() const { return wiring_; }
+
+  // No board on the cable: the status register reads as an open port (0x7F: every
+  // input pin floats high), writes reach nothing.
+  void set_absent(bool absent);
+  bool absent() const { return absent_; }
+  // Faults on the lines the PC reads: serial_in (the loop-back / serial data) and
+  // read_line (the read-back register output). StuckHigh = line at logic 1.
+  void set_serial_fault(LineFault f) { serial_fault_ = f; }
+  void set_read_fault(LineFault f) { read_fault_ = f; }
+
+  // Registers and lines now.
+  uint8_t data_register() const { return data_; }
+  uint8_t control_register() const { return control_; }
+  const BoardLines& lines() const { return lines_; }
+  const SocketPins& pins() const { return pins_; }
+  uint32_t address_register() const { return shift_; }
+  uint8_t readback_register() const { return readback_; }
+  // The serial line (logic level) as serial_in shows it.
+  bool serial_line();
+  // The status register as the PC would read it now (no access time).
+  uint8_t status();
+
+  // Recording of register writes, for tests of exact sequences.
+  void set_recording(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
+  const std::vector<PortWrite>& writes() const { return writes_; }
+  void clear_writes() { writes_.clear(); }
+
+  // Line-change trace (VCD); nullptr = none. The board does not own it.
+  void set_trace(Trace* trace);
+  Trace* trace() const { return trace_; }
+
+  // Board-level electrical findings (Vpp on without Vcc, data bus contention).
+  const std::vector<Finding>& findings() const { return findings_; }
+  int violations() const;
+  void clear_findings() { findings_.clear(); }
+
+ private:
+  void apply(uint8_t old_data, uint8_t old_control);
+  void derive_lines();
+  uint8_t bus_now(uint8_t data_register);  // the bus with this byte in the data register
+  void check_rules();
+  void trace_sample();
+
+  uint16_t base_;
+  uint8_t data_ = 0x04;     // the port comes up in the idle state of the lines
+  uint8_t control_ = 0x09;
+  Time now_ = 0;
+  uint64_t access_ns_ = kDefaultAccessNs;
+
+  uint32_t shift_ = 0;      // address shift register, A0 in bit 0
+  uint8_t readback_ = 0xFF; // read-back register, bit 7 is the serial output
+  BoardLines lines_;
+  SocketPins pins_;
+
+  std::unique_ptr<Chip> chip_;
+  Wiring wiring_;
+
+  bool absent_ = false;
+  LineFault serial_fault_ = LineFault::None;
+  LineFault read_fault_ = LineFault::None;
+
+  bool recording_ = false;
+  std::vector<PortWrite> writes_;
+  Trace* trace_ = nullptr;
+
+  std::vector<Finding> findings_;
+  bool vpp_without_vcc_ = false;
+  bool contention_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+#include "sim/bytewide.h"
+
+namespace sim {
+
+bool same_pins(const SocketPins& a, const SocketPins& b) {
+  return a.vcc == b.vcc && a.vpp == b.vpp && a.address == b.address &&
+         a.bus_driven == b.bus_driven && (!a.bus_driven || a.bus == b.bus) && a.ce_n == b.ce_n &&
+         a.oe_n == b.oe_n && a.we_n == b.we_n && a.pgm_n == b.pgm_n;
+}
+
+void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
+  for (const Finding& f : findings())
+    if (f.text == text) return;
+  if (is_violation) violation(at, std::string(text));
+  else warning(at, std::string(text));
+}
+
+void ByteWideChip::pins_changed(const SocketPins& next, Time now) {
+  run_until(now);
+  if (same_pins(next, pins_)) return;
+
+  const bool vpp_alone = next.vpp && !next.vcc;
+  if (vpp_alone && !vpp_alone_) note(now, true, "Vpp applied without Vcc");
+  vpp_alone_ = vpp_alone;
+
+  if (next.vcc != pins_.vcc) {
+    powered_since_ = next.vcc ? now : kNever;
+    on_power(next.vcc, now);
+  }
+  if (outputs_on(next) && !outputs_on(pins_)) ++reads_;
+  on_pins(next, now);
+  pins_ = next;
+}
+
+std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
+  run_until(now);
+  if (!outputs_on(pins_)) return std::nullopt;
+  return read_byte(address_of(pins_), now);
+}
+
+void WeChip::on_pins(const SocketPins& next, Time now) {
+  const bool was = write_level(pins()) && pins().vcc;
+  const bool is = write_level(next) && next.vcc;
+
+  // Unpowered, the board's strobe reaches nothing; but driving data into a write
+  // with the supply off is a write to an unpowered chip.
+  if (!pins().vcc && !next.vcc && write_level(pins()) && !write_level(next) && pins().bus_driven)
+    note(now, true, "write while the chip is unpowered");
+
+  if (was && is && address_of(next) != write_address_)
+    note(now, true, "address changed during a write pulse");
+
+  if (!was && is) {
+    writing_ = true;
+    write_address_ = address_of(next);
+    write_began_ = now;
+    write_begin(write_address_, now);
+  } else if (was && !is) {
+    writing_ = false;
+    // Power lost in the middle of the pulse: the cycle never completes.
+    if (next.vcc && now - write_began_ >= kGlitch) write_end(write_address_, bus_of(pins()), now);
+  }
+  other_pins(next, now);
+}
+
+}  // namespace sim

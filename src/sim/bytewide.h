@@ -1,0 +1,99 @@
+// The pin side that every byte-wide chip model shares: power and Vpp rules, read
+// cycles (each time the outputs turn on is one read, which is what makes a status bit
+// toggle), and, for the parts written through WE, the write cycle itself.
+//
+// A write cycle of a WE-written part: CE and WE both low with OE high. The address
+// latches at the later falling edge, the data at the earlier rising edge; a pulse
+// shorter than 15 ns is a glitch and does nothing. OE low, CE high or WE high inhibit
+// writes, and so does a socket without Vcc.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/cell_array.h"
+#include "sim/chip.h"
+
+namespace sim {
+
+// The JEDEC command addresses of the 5 V parts (28C, 29F, AT29C), compared within the
+// address bits each part decodes.
+inline constexpr uint32_t kUnlockAddress1 = 0x5555;
+inline constexpr uint32_t kUnlockAddress2 = 0x2AAA;
+
+bool same_pins(const SocketPins& a, const SocketPins& b);
+
+class ByteWideChip : public Chip {
+ public:
+  ByteWideChip(std::string_view name, uint32_t size) : cells_(size), name_(name) {}
+
+  std::string_view type() const override { return name_; }
+  void pins_changed(const SocketPins& pins, Time now) final;
+  std::optional<uint8_t> bus_out(Time now) final;
+  std::vector<uint8_t> contents() const override { return cells_.bytes(); }
+  void load_contents(const std::vector<uint8_t>& bytes) override { cells_.load(bytes); }
+
+  CellFaults& faults() { return cells_.faults; }
+  uint32_t size() const { return cells_.size(); }
+
+ protected:
+  // Internal deadlines that fall due by `now` (the pins are still the old ones).
+  virtual void run_until(Time now) { (void)now; }
+  // React to a change of the pins; pins() still holds the previous levels.
+  virtual void on_pins(const SocketPins& next, Time now) = 0;
+  // Vcc came up (true) or went away (false).
+  virtual void on_power(bool on, Time now) { (void)on; (void)now; }
+  // Whether the chip drives its data pins with these levels.
+  virtual bool outputs_on(const SocketPins& p) const { return p.vcc && !p.ce_n && !p.oe_n; }
+  // The byte the chip puts out at this address now.
+  virtual uint8_t read_byte(uint32_t address, Time now) = 0;
+
+  const SocketPins& pins() const { return pins_; }
+  uint32_t address_of(const SocketPins& p) const { return p.address & cells_.mask(); }
+  static uint8_t bus_of(const SocketPins& p) { return p.bus_driven ? p.bus : 0xFF; }
+  // Read cycles so far (outputs turned on); a toggle bit shows the parity.
+  uint32_t reads() const { return reads_; }
+  Time powered_since() const { return powered_since_; }
+
+  // A finding is recorded the first time its text occurs: a wrong driver repeats the
+  // same mistake on every byte, and the first one is what tells.
+  void note(Time at, bool is_violation, std::string_view text);
+
+  CellArray cells_;
+
+ private:
+  std::string name_;
+  SocketPins pins_{};
+  uint32_t reads_ = 0;
+  Time powered_since_ = kNever;
+  bool vpp_alone_ = false;
+};
+
+// A part written through WE (28C, 28F, 29F, AT29C).
+class WeChip : public ByteWideChip {
+ public:
+  using ByteWideChip::ByteWideChip;
+
+ protected:
+  static constexpr Time kGlitch = 15 * kNs;
+
+  // A write cycle began (the later falling edge); the address is latched.
+  virtual void write_begin(uint32_t address, Time now) { (void)address; (void)now; }
+  // A write cycle ended (the earlier rising edge) with this data.
+  virtual void write_end(uint32_t address, uint8_t data, Time now) = 0;
+  // Other pin changes (Vpp, outputs ...), after the write-cycle bookkeeping.
+  virtual void other_pins(const SocketPins& next, Time now) { (void)next; (void)now; }
+
+  bool in_write() const { return writing_; }
+
+ private:
+  void on_pins(const SocketPins& next, Time now) final;
+  static bool write_level(const SocketPins& p) { return !p.ce_n && !p.we_n && p.oe_n; }
+
+  bool writing_ = false;
+  uint32_t write_address_ = 0;
+  Time write_began_ = 0;
+};
+
+}  // namespace sim

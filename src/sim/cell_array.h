@@ -1,0 +1,122 @@
+// What the byte-wide chip models share below the pins: the array of cells with its
+// injected faults, a seeded generator for per-cell properties, and programming by
+// accumulated pulse time (EPROM and 28F cells).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/chip.h"
+
+namespace sim {
+
+inline constexpr Time kNs = 1;
+inline constexpr Time kUs = 1000;
+inline constexpr Time kMs = 1000 * kUs;
+inline constexpr Time kNever = ~Time{0};
+
+// Seeded per-cell randomness: the same seed and keys always give the same value, so a
+// chip's slow cells are where they were in the previous run of a test.
+uint64_t cell_hash(uint64_t seed, uint64_t a, uint64_t b);
+double cell_uniform(uint64_t seed, uint64_t a, uint64_t b);  // in [0, 1)
+
+// A time drawn from [lo, hi] for the keys.
+Time draw_time(uint64_t seed, uint64_t a, uint64_t b, Time lo, Time hi);
+
+// A cell with bits that do not follow programming or erasing.
+struct StuckCell {
+  uint32_t address;
+  uint8_t never_clear;  // these bits stay 1: programming does not reach them
+  uint8_t never_set;    // these bits stay 0: erasing does not reach them
+};
+
+// A cell whose bits need `factor` times their drawn pulse time (or erase time).
+struct SlowCell {
+  uint32_t address;
+  double factor;
+};
+
+// Faults a test can inject into one chip. Set them before driving the chip.
+struct CellFaults {
+  uint64_t seed = 1;              // seed of the per-cell thresholds and cycle times
+  std::vector<StuckCell> stuck;
+  std::vector<SlowCell> slow;
+  double write_time_factor = 1.0; // internal write, program and erase cycles last longer
+  bool never_erases = false;      // no bit ever goes from 0 back to 1
+};
+
+// The bytes of a chip. All writes go through here so that the faults hold whatever
+// model writes them. Every catalogue size is a power of two.
+class CellArray {
+ public:
+  explicit CellArray(uint32_t size) : data_(size, 0xFF), mask_(size - 1) {}
+
+  uint32_t size() const { return static_cast<uint32_t>(data_.size()); }
+  uint32_t mask() const { return mask_; }
+
+  // The byte as the cells read.
+  uint8_t read(uint32_t a) const {
+    uint8_t v = data_[a & mask_];
+    if (!faults.stuck.empty()) v = apply_stuck(a & mask_, v);
+    return v;
+  }
+
+  // 1 -> 0 only: the bits of `zeros` that are 1 become 0.
+  void clear_bits(uint32_t a, uint8_t zeros);
+  // Electrically erasable cells: both ways, unless the chip never erases.
+  void write(uint32_t a, uint8_t v);
+  // The byte back to 0xFF (erase), as far as the faults let it.
+  void erase(uint32_t a);
+
+  double slow_factor(uint32_t a) const;
+
+  std::vector<uint8_t> bytes() const;
+  // Setup for tests and socket files: taken as they are; missing bytes stay erased,
+  // surplus bytes are dropped.
+  void load(const std::vector<uint8_t>& bytes);
+
+  CellFaults faults;
+
+ private:
+  uint8_t apply_stuck(uint32_t a, uint8_t v) const;
+  std::vector<uint8_t> data_;
+  uint32_t mask_;
+};
+
+// Programming by accumulated pulse time. Each bit has a threshold in [lo, hi] drawn
+// from the seed (times its cell's slow factor); every pulse adds its width to the bits it
+// is asked to clear, and a bit clears once its total reaches the threshold. Totals
+// are kept per bit in pages of 256 bytes, made when a page first gets a pulse.
+class PulseCells {
+ public:
+  PulseCells(Time lo, Time hi) { configure(lo, hi); }
+
+  // New threshold range; forgets every partial charge.
+  void configure(Time lo, Time hi);
+  Time lo() const { return lo_; }
+  Time hi() const { return hi_; }
+
+  // A pulse of `width` on the bits of `zeros` at address a.
+  void pulse(CellArray& cells, uint32_t a, uint8_t zeros, Time width);
+  // Bits still 1 whose charge has reached `margin` (0..1) of their threshold: weakly
+  // programmed bits, which a normal read already sees as 0.
+  uint8_t weak_zeros(const CellArray& cells, uint32_t a, double margin) const;
+  // The byte's partial charges are gone (it was erased).
+  void forget(uint32_t a);
+  void forget_all() { pages_.clear(); }
+
+  Time threshold(const CellArray& cells, uint32_t a, int bit) const;
+
+ private:
+  static constexpr uint32_t kPageBytes = 256;
+  using Page = std::array<uint16_t, kPageBytes * 8>;
+  uint16_t* charge(uint32_t a, bool make);
+  const uint16_t* charge(uint32_t a) const;
+
+  Time lo_ = 0, hi_ = 0;
+  Time unit_ = 1;  // ns per step of a stored charge
+  std::vector<std::unique_ptr<Page>> pages_;
+};
+
+}  // namespace sim

@@ -1,0 +1,68 @@
+// UV EPROMs, NMOS (2732 ... 27010) and CMOS (27C32 ... 27C040).
+//
+// Pins the model uses: Vcc, Vpp (pin 1, or the shared OE/Vpp pin), A0.., D0-D7, CE,
+// OE and, where the part has one, PGM.
+//
+// Modes (L = low, H = high, Vpp = programming voltage on the Vpp pin):
+//   part programmed on     read      program pulse              verify
+//   PGM (x64 x128 x010     CE L OE L  CE L OE H PGM L Vpp        CE L OE L PGM H Vpp
+//        27C020)
+//   CE  (x256 27C040)      CE L OE L  CE L OE H Vpp              CE L OE L Vpp
+//   CE, OE/Vpp shared      CE L OE L  CE L, OE/Vpp at Vpp        Vpp removed, CE L OE L
+//        (2732 27C32 x512)
+// With the Vpp pin at Vcc level the chip only reads: a pulse does nothing, and PGM
+// does not matter. Outputs float while CE or OE is high (or OE carries Vpp).
+//
+// Cells: erased = 1. A pulse adds its width to every bit the data asks to clear; a bit
+// clears once its total reaches its threshold (seeded per bit, 100-400 us for CMOS
+// parts, 1-5 ms for NMOS parts), so some bytes need several pulses. Nothing but UV
+// light (uv_erase) sets a bit again.
+//
+// Findings: Vpp without Vcc; the address or the data changing during a program pulse
+// (violations); a pulse wider than the part's nominal maximum (warning).
+#pragma once
+#include <memory>
+
+#include "sim/bytewide.h"
+
+namespace sim {
+
+enum class EpromPinout : uint8_t {
+  PgmPulse,  // programmed on PGM with CE low
+  CePulse,   // programmed on CE, Vpp on a pin of its own
+  CeOeVpp,   // programmed on CE, Vpp on the OE/Vpp pin
+};
+
+class Eprom : public ByteWideChip {
+ public:
+  Eprom(std::string_view name, uint32_t size, EpromPinout pinout, bool cmos);
+
+  // Bits clear after this much accumulated pulse time (drawn per bit from the range).
+  void set_thresholds(Time lo, Time hi) { pulses_.configure(lo, hi); }
+  Time threshold(uint32_t address, int bit) const { return pulses_.threshold(cells_, address, bit); }
+  // Pulses wider than this are reported as a warning.
+  Time nominal_pulse;
+
+  // UV light: every cell back to 1 (unless the chip never erases).
+  void uv_erase();
+
+ private:
+  bool program_level(const SocketPins& p) const;
+  bool outputs_on(const SocketPins& p) const override;
+  void on_pins(const SocketPins& next, Time now) override;
+  void on_power(bool on, Time now) override;
+  uint8_t read_byte(uint32_t address, Time now) override;
+  void end_pulse(Time now);
+
+  EpromPinout pinout_;
+  PulseCells pulses_;
+  bool pulsing_ = false;
+  Time pulse_began_ = 0;
+  uint32_t pulse_address_ = 0;
+  uint8_t pulse_data_ = 0xFF;
+};
+
+// A fresh (erased) EPROM of a catalogue name ("27C256", "2764" ...), or nullptr.
+std::unique_ptr<Eprom> make_eprom(std::string_view name);
+
+}  // namespace sim

@@ -1,0 +1,194 @@
+#include "sim/flash29.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kUnlock1 = kUnlockAddress1, kUnlock2 = kUnlockAddress2;
+constexpr uint8_t kCmdUnlock1 = 0xAA, kCmdUnlock2 = 0x55, kCmdReset = 0xF0, kCmdAutoselect = 0x90,
+                  kCmdProgram = 0xA0, kCmdErase = 0x80, kCmdChipErase = 0x10, kCmdSectorErase = 0x30;
+constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2 = 0x04;
+
+struct Part {
+  std::string_view name;
+  uint32_t size;
+  uint8_t device_code;  // 01/20 (29F010) and 01/A4 (29F040) are AMD's; the others are
+                        // this model's own, for parts without a datasheet here
+};
+
+constexpr Part kParts[] = {
+    {"29F64", 8 * 1024, 0x61},     {"29F128", 16 * 1024, 0x62},   {"29F256", 32 * 1024, 0x63},
+    {"29F010", 128 * 1024, 0x20},  {"29F020", 256 * 1024, 0x64},  {"29F040", 512 * 1024, 0xA4},
+};
+
+Time scaled(Time t, double factor) { return static_cast<Time>(static_cast<double>(t) * factor); }
+
+}  // namespace
+
+Flash29::Flash29(std::string_view name, uint32_t size, uint8_t device_code)
+    : WeChip(name, size), device_code_(device_code) {}
+
+bool Flash29::busy(Time now) {
+  run_until(now);
+  return op_ == Op::Program || op_ == Op::Erase || step_ == Step::SectorWindow;
+}
+
+bool Flash29::timed_out(Time now) {
+  run_until(now);
+  return op_ == Op::TimedOut;
+}
+
+bool Flash29::at(uint32_t address, uint32_t unlock) const {
+  const uint32_t m = unlock_mask & cells_.mask();
+  return (address & m) == (unlock & m);
+}
+
+void Flash29::write_end(uint32_t a, uint8_t d, Time now) {
+  if (op_ == Op::Program || op_ == Op::Erase) return;  // embedded operation: ignored
+  if (op_ == Op::TimedOut) {
+    if (d == kCmdReset) op_ = Op::None;
+    return;
+  }
+  if (step_ == Step::SectorWindow) {
+    if (d == kCmdSectorErase) {
+      erase_sectors_ |= static_cast<uint8_t>(1u << (a / (cells_.size() / kSectors)));
+      window_end_ = now + sector_window;
+    } else {
+      step_ = Step::Idle;  // the erase is cancelled
+      erase_sectors_ = 0;
+    }
+    return;
+  }
+  if (step_ == Step::ProgramData) {
+    step_ = Step::Idle;
+    start_program(a, d, now);
+    return;
+  }
+  if (d == kCmdReset) {
+    step_ = Step::Idle;
+    autoselect_ = false;
+    return;
+  }
+  Step next = Step::Idle;  // whatever does not continue a sequence ends it
+  switch (step_) {
+    case Step::Idle:
+      if (d == kCmdUnlock1 && at(a, kUnlock1)) next = Step::Unlock1;
+      break;
+    case Step::Unlock1:
+      if (d == kCmdUnlock2 && at(a, kUnlock2)) next = Step::Unlock2;
+      break;
+    case Step::Unlock2:
+      if (!at(a, kUnlock1)) break;
+      if (d == kCmdAutoselect) autoselect_ = true;
+      else if (autoselect_) break;  // only a reset leaves autoselect
+      else if (d == kCmdProgram) next = Step::ProgramData;
+      else if (d == kCmdErase) next = Step::Erase3;
+      break;
+    case Step::Erase3:
+      if (d == kCmdUnlock1 && at(a, kUnlock1)) next = Step::Erase4;
+      break;
+    case Step::Erase4:
+      if (d == kCmdUnlock2 && at(a, kUnlock2)) next = Step::Erase5;
+      break;
+    case Step::Erase5:
+      if (d == kCmdChipErase && at(a, kUnlock1)) {
+        erase_sectors_ = static_cast<uint8_t>((1u << kSectors) - 1);
+        start_erase(now);
+      } else if (d == kCmdSectorErase) {
+        erase_sectors_ = static_cast<uint8_t>(1u << (a / (cells_.size() / kSectors)));
+        window_end_ = now + sector_window;
+        next = Step::SectorWindow;
+      }
+      break;
+    case Step::ProgramData:
+    case Step::SectorWindow: break;  // handled above
+  }
+  step_ = next;
+}
+
+void Flash29::start_program(uint32_t a, uint8_t d, Time now) {
+  // The cells take the data at once; reads show status until the operation ends.
+  cells_.clear_bits(a, static_cast<uint8_t>(~d));
+  const Time t = scaled(program_time, cells_.faults.write_time_factor * cells_.slow_factor(a));
+  op_fails_ = cells_.read(a) != d || t > program_limit;
+  op_ = Op::Program;
+  op_erasing_ = false;
+  op_data_ = d;
+  op_end_ = now + (op_fails_ ? program_limit : t);
+}
+
+void Flash29::start_erase(Time now) {
+  int n = 0;
+  for (uint32_t s = 0; s < kSectors; ++s) n += (erase_sectors_ >> s) & 1;
+  const bool chip = n == static_cast<int>(kSectors);
+  const Time t = scaled(chip ? chip_erase_time : sector_erase_time * static_cast<Time>(n),
+                        cells_.faults.write_time_factor);
+  bool fails = cells_.faults.never_erases || t > erase_limit;
+  const uint32_t sector_bytes = cells_.size() / kSectors;
+  for (const StuckCell& c : cells_.faults.stuck)
+    if (c.never_set && (erase_sectors_ >> ((c.address & cells_.mask()) / sector_bytes) & 1)) fails = true;
+  op_ = Op::Erase;
+  op_erasing_ = true;
+  op_fails_ = fails;
+  op_end_ = now + (fails ? erase_limit : t);
+  step_ = Step::Idle;
+}
+
+void Flash29::erase_sectors() {
+  const uint32_t sector_bytes = cells_.size() / kSectors;
+  for (uint32_t s = 0; s < kSectors; ++s)
+    if (erase_sectors_ >> s & 1)
+      for (uint32_t a = s * sector_bytes; a < (s + 1) * sector_bytes; ++a) cells_.erase(a);
+}
+
+void Flash29::run_until(Time now) {
+  if (step_ == Step::SectorWindow && !in_write() && now >= window_end_) start_erase(window_end_);
+  if ((op_ == Op::Program || op_ == Op::Erase) && now >= op_end_) {
+    if (op_ == Op::Erase) erase_sectors();
+    op_ = op_fails_ ? Op::TimedOut : Op::None;
+    if (op_ == Op::None) erase_sectors_ = 0;
+  }
+}
+
+uint8_t Flash29::status(uint32_t a) const {
+  const uint8_t toggle = (reads() & 1) ? kDq6 : 0;
+  if (!op_erasing_ && op_ != Op::None) {  // program running or timed out
+    const uint8_t s = static_cast<uint8_t>((~op_data_ & kDq7) | toggle);
+    return op_ == Op::TimedOut ? static_cast<uint8_t>(s | kDq5) : s;
+  }
+  const bool in_sector = erase_sectors_ >> (a / (cells_.size() / kSectors)) & 1;
+  uint8_t s = toggle;
+  if (step_ != Step::SectorWindow) s |= kDq3;
+  if (in_sector && (reads() & 1)) s |= kDq2;
+  if (op_ == Op::TimedOut) s |= kDq5;
+  return s;
+}
+
+uint8_t Flash29::read_byte(uint32_t a, Time) {
+  if (op_ != Op::None || step_ == Step::SectorWindow) return status(a);
+  if (autoselect_) {
+    switch (a & 0x03) {
+      case 0: return kManufacturer;
+      case 1: return device_code_;
+      default: return 0x00;  // sector not protected
+    }
+  }
+  return cells_.read(a);
+}
+
+void Flash29::on_power(bool on, Time now) {
+  if (!on && (op_ == Op::Program || op_ == Op::Erase))
+    note(now, true, "Vcc removed during an embedded operation");
+  step_ = Step::Idle;
+  autoselect_ = false;
+  op_ = Op::None;
+  erase_sectors_ = 0;
+}
+
+std::unique_ptr<Flash29> make_flash29(std::string_view name) {
+  for (const Part& p : kParts)
+    if (p.name == name) return std::make_unique<Flash29>(p.name, p.size, p.device_code);
+  return nullptr;
+}
+
+}  // namespace sim

@@ -1,0 +1,83 @@
+// JEDEC single-supply flash 29F64 ... 29F040 (Am29F010 / Am29F040 style).
+//
+// Pins: Vcc, A0.., D0-D7, CE, OE, WE (5 V only, no Vpp).
+//
+// Command sequences (address / data of each write cycle; U1 = 5555, U2 = 2AAA, compared
+// on the address bits in unlock_mask):
+//   reset           F0 (any address), or U1/AA U2/55 U1/F0
+//   autoselect      U1/AA U2/55 U1/90, then reads: A1A0 = 00 manufacturer, 01 device,
+//                   10 sector protection (00: unprotected); only a reset leaves it
+//   byte program    U1/AA U2/55 U1/A0, address/data
+//   chip erase      U1/AA U2/55 U1/80 U1/AA U2/55 U1/10
+//   sector erase    U1/AA U2/55 U1/80 U1/AA U2/55, sector/30; more sector/30 writes
+//                   within 50 us add sectors; another write in that window cancels
+// Any other cycle ends the sequence (back to reading). Writes during an embedded
+// operation are ignored (erase suspend is not modelled).
+//
+// Embedded operations: program 7 us, chip erase 1 s, sector erase 0.5 s a sector
+// (times the fault's write_time_factor). Programming only clears bits: asking for a
+// 1 where the cell holds 0, a stuck cell, or a program longer than program_limit ends
+// in the time-out state; so does an erase that cannot set every bit within
+// erase_limit. Reads during an operation (any address) give the status byte:
+//   DQ7  complement of the data being programmed; 0 while erasing
+//   DQ6  toggles from one read to the next (each CE/OE read cycle)
+//   DQ5  1 after the time limit was exceeded; then only F0 leaves that state
+//   DQ3  0 during the sector-erase window, 1 once the erase runs
+//   DQ2  toggles on reads in a sector being erased
+// 8 sectors of size/8 (16 KB on the 29F010, 64 KB on the 29F040).
+#pragma once
+#include <memory>
+
+#include "sim/bytewide.h"
+
+namespace sim {
+
+class Flash29 : public WeChip {
+ public:
+  static constexpr uint8_t kManufacturer = 0x01;
+  static constexpr uint32_t kSectors = 8;
+
+  Flash29(std::string_view name, uint32_t size, uint8_t device_code);
+
+  Time program_time = 7 * kUs;
+  Time program_limit = 300 * kUs;
+  Time chip_erase_time = 1000 * kMs;
+  Time sector_erase_time = 500 * kMs;
+  Time erase_limit = 15000 * kMs;
+  Time sector_window = 50 * kUs;
+  uint32_t unlock_mask = 0x7FFF;  // B parts decode only A10-A0: 0x7FF
+
+  bool busy(Time now);
+  bool timed_out(Time now);  // DQ5 state, waiting for a reset
+  bool in_autoselect() const { return autoselect_; }
+
+ private:
+  enum class Step : uint8_t { Idle, Unlock1, Unlock2, ProgramData, Erase3, Erase4, Erase5, SectorWindow };
+  enum class Op : uint8_t { None, Program, Erase, TimedOut };
+
+  void write_end(uint32_t address, uint8_t data, Time now) override;
+  void run_until(Time now) override;
+  uint8_t read_byte(uint32_t address, Time now) override;
+  void on_power(bool on, Time now) override;
+
+  bool at(uint32_t address, uint32_t unlock) const;
+  void start_program(uint32_t address, uint8_t data, Time now);
+  void start_erase(Time now);
+  void erase_sectors();
+  uint8_t status(uint32_t address) const;
+
+  uint8_t device_code_;
+  Step step_ = Step::Idle;
+  bool autoselect_ = false;
+  Op op_ = Op::None;
+  bool op_fails_ = false;
+  bool op_erasing_ = false;  // the operation (running or timed out) was an erase
+  Time op_end_ = 0;
+  uint8_t op_data_ = 0xFF;
+  uint8_t erase_sectors_ = 0;  // bit n: sector n
+  Time window_end_ = kNever;
+};
+
+std::unique_ptr<Flash29> make_flash29(std::string_view name);
+
+}  // namespace sim

@@ -1,0 +1,282 @@
+// The device catalogue: the table itself, every row through its submenu, refusals,
+// and the selections that leave parts of the state as they were.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+#include "app/catalogue.h"
+#include "app/main_loop.h"
+#include "app/pic_settings.h"
+#include "app/state.h"
+#include "app/status_panel.h"
+#include "buffer/buffer.h"
+#include "chips/parallel/parallel.h"
+#include "chips/serial/serial.h"
+#include "platform/xms.h"
+#include "session.h"
+
+namespace {
+
+int items_in(Submenu id) {
+  int n = 0;
+  for (const DeviceEntry& e : catalogue()) n += e.submenu == id;
+  return n;
+}
+
+// Chooses item k of a submenu by keys; the menu opens on the item last highlighted.
+// Keys in then_keys answer what the selection itself asks.
+void choose(Session& s, Submenu id, int item, std::initializer_list<uint16_t> then_keys = {}) {
+  const int n = items_in(id);
+  s.key(keys::Down, (item - submenu_menu(id).current + n) % n);
+  s.key(keys::Enter);
+  for (uint16_t k : then_keys) s.key(k);
+  device_submenu(id);
+}
+
+bool is_power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+TEST(Catalogue, TableSelfCheck) {
+  std::set<std::string> names;
+  for (const DeviceEntry& e : catalogue()) {
+    SCOPED_TRACE(e.name);
+    EXPECT_TRUE(names.insert(e.name).second) << "duplicate name";
+    EXPECT_LE(std::string(e.name).size(), 15u);
+    EXPECT_GT(std::string(e.label).size(), 0u);
+    if (e.family != kKeepFamily) {
+      // Whole chips: the image covers every byte.
+      EXPECT_TRUE(is_power_of_two(e.size)) << e.size;
+      EXPECT_GE(e.size, 256u);
+      EXPECT_LE(e.size, 524288u);
+      EXPECT_LE(e.family, FlashAT29C);
+    }
+    if (e.family == I2cSmall || e.family == I2cLarge || e.family == kKeepFamily)
+      EXPECT_EQ(e.dip, kNoDip) << "serial and PIC devices show the blank pattern";
+    else
+      EXPECT_NE(dip_pattern_text(e.dip), dip_pattern_text(0)) << "pattern " << int(e.dip);
+  }
+  const std::pair<Submenu, int> counts[] = {
+      {Submenu::C24, 9}, {Submenu::C27, 8}, {Submenu::C28, 6}, {Submenu::F28, 6},
+      {Submenu::F29, 6}, {Submenu::E27, 6}, {Submenu::AT29, 5}, {Submenu::C12, 2},
+      {Submenu::C16x, 3}, {Submenu::C93, 5}};
+  for (auto [id, n] : counts) EXPECT_EQ(items_in(id), n) << submenu_info(id).title;
+}
+
+TEST(Catalogue, WholeChipSizesOfThe28C) {
+  for (auto [name, size] : {std::pair{"28C128", 16384u}, {"28C010", 131072u}, {"28C020", 262144u},
+                            {"12C508", 511u}, {"12C509", 1023u}})
+    for (const DeviceEntry& e : catalogue()) {
+      if (std::string(e.name) == name) {
+        EXPECT_EQ(e.size, size) << name;
+      }
+    }
+}
+
+TEST(Catalogue, EveryRowIsSelectableAndShown) {
+  Session s;
+  s.run();
+  for (const SubmenuInfo& info : submenus()) {
+    int item = 0;
+    for (const DeviceEntry& e : catalogue()) {
+      if (e.submenu != info.id) continue;
+      ++item;
+      SCOPED_TRACE(e.name);
+      const uint16_t family_before = ps.family;
+      choose(s, info.id, item);
+      EXPECT_EQ(ps.device_name, e.name);
+      EXPECT_EQ(ps.device_size, e.size);
+      EXPECT_EQ(ps.family, e.family == kKeepFamily ? family_before : e.family);
+      const std::string dip = dip_pattern_text(e.dip == kNoDip ? 0 : e.dip);
+      EXPECT_EQ(ps.dip_pattern, dip);
+      std::string device_row = std::string("    device: ") + e.name;
+      device_row.resize(30, ' ');
+      EXPECT_EQ(Session::panel_row(3), device_row);
+      EXPECT_EQ(Session::panel_row(11), " " + dip + "   ");
+      EXPECT_EQ(submenu_menu(info.id).left, 0) << "submenu closed again";
+    }
+  }
+}
+
+TEST(Catalogue, SubmenusAtTheirPlacesWithTheirTitles) {
+  Session s;
+  s.run();
+  for (const SubmenuInfo& info : submenus()) {
+    SCOPED_TRACE(info.title);
+    EXPECT_FALSE(Session::until_key_wait([&] { device_submenu(info.id); }));
+    const PickMenu& m = submenu_menu(info.id);
+    EXPECT_EQ(m.left, info.column);
+    EXPECT_EQ(m.top, info.row);
+    EXPECT_NE(platform::screen_row(info.row).find(info.title), std::string::npos);
+    pick_close(submenu_menu(info.id));
+  }
+}
+
+struct ModeCase {
+  const char* name;
+  Submenu id;
+  int item;
+  uint16_t pic_mode, pic12c50x, pic16f84, microwire_mode;
+};
+
+TEST(Catalogue, ClosingStepsSetTheModes) {
+  const ModeCase cases[] = {
+      {"24C02", Submenu::C24, 1, 0, 0, 0, 0},   {"27C256", Submenu::C27, 4, 0, 0, 0, 0},
+      {"28C65", Submenu::C28, 1, 0, 0, 0, 0},   {"28F64", Submenu::F28, 1, 0, 0, 0, 0},
+      {"29F64", Submenu::F29, 1, 0, 0, 0, 0},   {"2764", Submenu::E27, 2, 0, 0, 0, 0},
+      {"AT29C256", Submenu::AT29, 1, 0, 0, 0, 0}, {"12C509", Submenu::C12, 2, 1, 1, 0, 0},
+      {"16C621", Submenu::C16x, 2, 1, 0, 0, 0}, {"93C56", Submenu::C93, 4, 0, 0, 0, 1},
+  };
+  for (const ModeCase& c : cases) {
+    Session s;
+    s.run();
+    ps.pic_mode = ps.pic12c50x = ps.pic16f84 = ps.microwire_mode = 1;
+    choose(s, c.id, c.item);
+    EXPECT_EQ(ps.pic_mode, c.pic_mode) << c.name;
+    EXPECT_EQ(ps.pic12c50x, c.pic12c50x) << c.name;
+    EXPECT_EQ(ps.pic16f84, c.pic16f84) << c.name;
+    EXPECT_EQ(ps.microwire_mode, c.microwire_mode) << c.name;
+  }
+}
+
+TEST(Catalogue, RowFieldsBesidesTheName) {
+  Session s;
+  s.run();
+  choose(s, Submenu::C27, 4);  // 27C256
+  EXPECT_EQ(ps.pgm_pin27, 0);
+  choose(s, Submenu::E27, 3);  // 27128
+  EXPECT_EQ(ps.pgm_pin27, 1);
+  EXPECT_EQ(ps.family, Eprom27);
+  choose(s, Submenu::AT29, 5);  // AT29C040  (512)
+  EXPECT_EQ(ps.sector_size, 512);
+  struct Mw {
+    int item;
+    uint16_t a, b, c56, c66;
+  };
+  for (Mw m : {Mw{1, 1, 0, 0, 0}, {2, 0, 1, 0, 0}, {3, 0, 1, 0, 0}, {4, 0, 1, 1, 0},
+               {5, 0, 0, 0, 1}}) {
+    ps.mw_93c46a = ps.mw_93c46b = ps.mw_93c56 = ps.mw_93c66 = 1;
+    choose(s, Submenu::C93, m.item);
+    EXPECT_EQ((std::array{ps.mw_93c46a, ps.mw_93c46b, ps.mw_93c56, ps.mw_93c66}),
+              (std::array{m.a, m.b, m.c56, m.c66}))
+        << ps.device_name;
+  }
+}
+
+TEST(Catalogue, RefusedSizeKeepsThePreviousDevice) {
+  Session s;
+  s.run();
+  platform::xms_stand_in().present = false;
+  choose(s, Submenu::C27, 5, {keys::Enter});  // 27C512; Enter closes the memory-error box
+  EXPECT_EQ(ps.device_name, "27C64");
+  EXPECT_EQ(ps.device_size, 8192u);
+  EXPECT_EQ(ps.family, Eprom27C);
+  EXPECT_EQ(ps.pgm_pin27, 1);
+  EXPECT_EQ(ps.dip_pattern, dip_pattern_text(1));
+  EXPECT_EQ(Session::panel_row(3).substr(0, 17), "    device: 27C64");
+  platform::xms_reset();
+}
+
+TEST(Catalogue, LeavingWithoutAChoice) {
+  Session s;
+  s.run();
+  // 27CXX left while a 16F84 is selected: the modes go, the name stays.
+  select_16f84();
+  s.key(keys::Esc);
+  device_submenu(Submenu::C27);
+  EXPECT_EQ(ps.pic_mode, 0);
+  EXPECT_EQ(ps.pic16f84, 0);
+  EXPECT_EQ(ps.device_name, "16F84");
+  EXPECT_EQ(route_chip_action(ChipAction::Read), &chip_read);
+
+  // 24CXX left: blank pattern, same device.
+  choose(s, Submenu::C27, 4);  // 27C256
+  s.key(keys::Esc);
+  device_submenu(Submenu::C24);
+  EXPECT_EQ(ps.device_name, "27C256");
+  EXPECT_EQ(ps.dip_pattern, dip_pattern_text(0));
+  EXPECT_EQ(ps.family, Eprom27C);
+
+  // 12C50X left: PIC modes and blank pattern, name and size of the previous device.
+  s.key(keys::Esc);
+  device_submenu(Submenu::C12);
+  EXPECT_EQ(ps.pic_mode, 1);
+  EXPECT_EQ(ps.pic12c50x, 1);
+  EXPECT_EQ(ps.device_name, "27C256");
+  EXPECT_EQ(ps.device_size, 32768u);
+  EXPECT_EQ(ps.dip_pattern, dip_pattern_text(0));
+}
+
+TEST(Catalogue, PicAndMicrowireKeepTheFamily) {
+  Session s;
+  s.run();
+  choose(s, Submenu::C24, 1);  // 24C02: I2cSmall
+  select_16c84();
+  EXPECT_EQ(ps.family, I2cSmall);
+  EXPECT_EQ(route_chip_action(ChipAction::Checkempty), nullptr);
+  EXPECT_EQ(route_chip_action(ChipAction::Read), &pic_read);
+  choose(s, Submenu::C93, 1);
+  EXPECT_EQ(ps.family, I2cSmall);
+  EXPECT_EQ(route_chip_action(ChipAction::CoMpare), &i2c_verify_small);
+  EXPECT_EQ(route_chip_action(ChipAction::Read), &mw_read);
+}
+
+TEST(Catalogue, SameDeviceAgainKeepsTheBuffer) {
+  Session s;
+  s.run();
+  choose(s, Submenu::C27, 4);  // 27C256, paged
+  buffer_put_byte(20000, 0x5A);
+  buffer_put_byte(100, 0xA5);
+  choose(s, Submenu::C27, 4);
+  EXPECT_EQ(buffer_get_byte(20000), 0x5A);
+  EXPECT_EQ(buffer_get_byte(100), 0xA5);
+}
+
+TEST(Catalogue, AssignedPicSizesLeaveThePagingAlone) {
+  Session s;
+  s.run();
+  choose(s, Submenu::C27, 4);  // 27C256 pages through extended memory
+  ASSERT_TRUE(buffer_paging());
+  choose(s, Submenu::C16x, 3);
+  EXPECT_EQ(ps.device_size, 2048u);
+  EXPECT_TRUE(buffer_paging());
+  select_16c84();
+  EXPECT_EQ(ps.device_size, 1024u);
+  EXPECT_TRUE(buffer_paging());
+}
+
+TEST(DirectSelection, PicDevices) {
+  Session s;
+  s.run();
+  ps.microwire_mode = 1;
+  select_16f84();
+  EXPECT_EQ(ps.device_name, "16F84");
+  EXPECT_EQ(ps.device_size, 1024u);
+  EXPECT_EQ(ps.pic16f84, 1);
+  EXPECT_EQ(ps.pic_mode, 1);
+  EXPECT_EQ(ps.pic12c50x, 0);
+  EXPECT_EQ(ps.dip_pattern, dip_pattern_text(0));
+  EXPECT_EQ(pic_settings_menu.left, 0) << "only the 16C84 shows the settings menu";
+
+  select_16c84();
+  EXPECT_EQ(ps.device_name, "16C84");
+  EXPECT_EQ(ps.pic16f84, 0);
+  EXPECT_EQ(ps.microwire_mode, 0);
+  EXPECT_EQ(ps.pic_mode, 1);
+  // The settings menu is left on the screen, not run.
+  EXPECT_EQ(pic_settings_menu.left, 26);
+  EXPECT_EQ(pic_settings_menu.top, 7);
+  EXPECT_NE(platform::screen_row(7).find("Pic Setting"), std::string::npos);
+  EXPECT_EQ(s.rig.vp.key_reads, 0);
+}
+
+TEST(DirectSelection, ThroughTheDeviceMenu) {
+  Session s;
+  s.type("d");
+  s.key(keys::Down, 6);
+  s.key(keys::Enter);  // item 7: 16F84
+  s.run();
+  EXPECT_EQ(ps.device_name, "16F84");
+  EXPECT_EQ(ps.pic16f84, 1);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Reading, blank check and compare of byte-wide chips, and the conventions every
+// chip routine shares (progress marks, abort key, error stop, offset prompt).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "chips/parallel/conventions.h"
+#include "chips/parallel/parallel.h"
+#include "platform/terminal.h"
+#include "parallel_support.h"
+
+namespace {
+
+using parallel_test::AddressProbe;
+using parallel_test::Bench;
+using parallel_test::pattern;
+namespace keys = platform::keys;
+
+int count_marks(const std::string& screen) {
+  int n = 0;
+  for (size_t at = screen.find("\u25A0"); at != std::string::npos; at = screen.find("\u25A0", at + 1))
+    ++n;
+  return n;
+}
+
+TEST(ParallelConventions, ProgressMarksFollowEveryIntervalOfDeviceSizeOver52) {
+  struct Case {
+    uint32_t device_size;
+    int marks;
+  };
+  const Case cases[] = {{8192, 52}, {0x80000, 52}, {51, 1}, {1, 1}, {52, 51}, {104, 51}, {157, 52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device_size);
+    Bench bench;
+    ps.device_size = c.device_size;
+    progress_open("reading chip", 0);
+    Progress progress = progress_start();
+    for (uint32_t i = 0; i < c.device_size; ++i) progress_step(progress);
+    EXPECT_EQ(count_marks(bench.rig.screen()), c.marks);
+    win_close(progress_window);
+  }
+}
+
+using Routine = void (*)();
+
+struct AddressCase {
+  const char* device;
+  Routine routine;
+  const char* routine_name;
+  uint32_t offset;
+  std::function<uint32_t(uint32_t)> presented;  // device address for buffer address i
+};
+
+TEST(ParallelRead, EachBufferAddressGetsTheByteOfItsDeviceAddress) {
+  const AddressCase cases[] = {
+      {"27C256", chip_read, "chip_read", 0, [](uint32_t i) { return i; }},
+      {"27C64", chip_read, "chip_read", 0x1000, [](uint32_t i) { return i + 0x1000; }},
+      {"28C256", chip_read, "chip_read", 0, [](uint32_t i) { return i; }},
+      {"28C256", chip_read_we, "chip_read_we", 0, [](uint32_t i) { return i | (i & 0x4000) << 1; }},
+      {"28C65", chip_read_we, "chip_read_we", 0, [](uint32_t i) { return i; }},
+      {"AT29C010A (128)", chip_read_we, "chip_read_we", 0x20, [](uint32_t i) { return i + 0x20; }},
+  };
+  for (const AddressCase& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.routine_name);
+    Bench bench;
+    bench.select(c.device);
+    bench.rig.insert(std::make_unique<AddressProbe>(bench.rig.board), c.device);
+    ps.address_offset = c.offset;
+    ps.work_addr = 7;
+    c.routine();
+    const uint32_t size = ps.device_size;
+    std::vector<uint8_t> expected(size);
+    for (uint32_t i = 0; i < size; ++i) expected[i] = AddressProbe::tag(c.presented(i));
+    EXPECT_EQ(bench.buffer(size), expected);
+    EXPECT_EQ(ps.work_addr, size);
+    EXPECT_EQ(ps.buffer_state_text, "Chip Dump");
+    EXPECT_EQ(bench.rig.vp.beeps, 1);
+    // The offset is offered for review (and accepted as shown) only when one is set.
+    EXPECT_EQ(bench.waits.size(), c.offset ? 1u : 0u);
+    if (c.offset) {
+      EXPECT_TRUE(bench.waited_with("offset(HEX):"));
+    }
+    EXPECT_EQ(ps.address_offset, c.offset);
+    EXPECT_TRUE(bench.rig.socket_unpowered());
+  }
+}
+
+TEST(ParallelRead, EscEndsTheReadOnlyWhenReadBreakIsOn) {
+  struct Case {
+    uint16_t read_break;
+    uint16_t key;
+    bool stops_after_first_byte;
+    size_t keys_left;
+  };
+  const Case cases[] = {
+      {1, keys::Esc, true, 0},
+      {1, platform::keys::of_char('a'), false, 0},  // read and discarded
+      {0, keys::Esc, false, 1},                     // left for the menu
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read_break * 1000 + c.key);
+    Bench bench;
+    bench.select("27C64");
+    bench.rig.insert(std::make_unique<AddressProbe>(bench.rig.board), "27C64");
+    ps.read_break = c.read_break;
+    bench.rig.vp.push_key(c.key);
+    chip_read();
+    EXPECT_EQ(buffer_get_byte(0), AddressProbe::tag(0));
+    EXPECT_EQ(buffer_get_byte(1), c.stops_after_first_byte ? 0 : AddressProbe::tag(1));
+    EXPECT_EQ(buffer_get_byte(0x1FFF), c.stops_after_first_byte ? 0 : AddressProbe::tag(0x1FFF));
+    EXPECT_EQ(bench.rig.vp.pending(), c.keys_left);
+    EXPECT_EQ(ps.work_addr, 0x2000u);
+    EXPECT_EQ(ps.buffer_state_text, "Chip Dump");
+    EXPECT_EQ(bench.rig.vp.beeps, 1);
+    EXPECT_TRUE(bench.rig.socket_unpowered());
+  }
+}
+
+struct BlankCase {
+  const char* device;
+  uint32_t offset;
+  int64_t programmed_at;  // chip address of the one programmed byte, -1: erased
+  const char* message;    // "" when the check passes
+};
+
+TEST(ParallelBlankCheck, StopsAtTheFirstProgrammedByteWithItsDeviceAddress) {
+  const BlankCase cases[] = {
+      {"27C256", 0, -1, ""},
+      {"27C256", 0, 0x1234, "Error at 0x1234"},
+      {"27C256", 0, 0x0000, "Error at 0x0 "},
+      {"27C64", 0x1000, 0x1800, "Error at 0x1800"},
+      {"AT29C256  (64)", 0, 0x0100, "Error at 0x100"},
+      // A late error follows the 52 marks on the window's one line and wraps.
+      {"27C256", 0, 0x7FFF, "rror at 0x7FFF"},
+      {"27C040", 0, 0x1FF, "Error at 0x1FF"},
+  };
+  for (const BlankCase& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.message);
+    Bench bench;
+    sim::Chip* chip = bench.select(c.device);
+    ASSERT_NE(chip, nullptr);
+    std::vector<uint8_t> image(ps.device_size, 0xFF);
+    if (c.programmed_at >= 0) image[c.programmed_at] = 0xF7;
+    chip->load_contents(image);
+    ps.address_offset = c.offset;
+    chip_blank_check();
+    const bool fails = c.programmed_at >= 0;
+    EXPECT_EQ(bench.waits.size(), (c.offset ? 1u : 0u) + (fails ? 1u : 0u));
+    if (fails) {
+      EXPECT_TRUE(bench.waited_with(c.message));
+      EXPECT_TRUE(bench.waits.back().find("CheckEmpty chip") != std::string::npos);
+    }
+    EXPECT_EQ(bench.rig.vp.beeps, fails ? 2 : 1);
+    EXPECT_EQ(bench.rig.screen().find("CheckEmpty chip"), std::string::npos);
+    bench.expect_clean_end();
+  }
+}
+
+TEST(ParallelBlankCheck, DoesNothingAtAllForAPic) {
+  Bench bench;
+  bench.select("27C256");
+  ps.pic_mode = 1;
+  bench.rig.clear_writes();
+  bench.rig.board.set_recording(true);
+  const std::string before = bench.rig.screen();
+  const sim::Time start = bench.rig.now();
+  chip_blank_check();
+  EXPECT_TRUE(bench.rig.writes().empty());
+  EXPECT_EQ(bench.rig.now(), start);
+  EXPECT_EQ(bench.rig.screen(), before);
+  EXPECT_EQ(bench.rig.vp.beeps, 0);
+}
+
+struct CompareCase {
+  const char* device;
+  Routine routine;
+  uint32_t extent;        // work_addr as the load left it
+  int64_t differs_at;     // chip address whose byte differs from the buffer, -1: none
+  const char* message;    // "" when the compare passes
+  uint32_t work_addr_after;
+};
+
+TEST(ParallelCompare, CoversTheLoadedExtentAndStopsAtTheFirstDifference) {
+  const CompareCase cases[] = {
+      {"27C256", chip_compare, 0x8000, -1, "", 0x8000},
+      {"27C256", chip_compare, 0x8005, -1, "", 0x8000},  // clamped to the device, kept
+      {"27C256", chip_compare, 0x8000, 0x1234, "Error at 0x1234", 0x8000},
+      {"27C256", chip_compare, 0x8000, 0x7FFF, "rror at 0x7FFF", 0x8000},
+      {"27C256", chip_compare, 0x100, 0x100, "", 0x100},  // beyond the data
+      {"27C256", chip_compare, 0x100, 0xFF, "Error at 0xFF", 0x100},
+      {"27C256", chip_compare, 0, 0, "", 0},
+      {"28F010", chip_compare, 0x20000, 0x3FF, "Error at 0x3FF", 0x20000},
+      {"28C256", chip_compare_we, 0x8000, -1, "", 0x8000},
+      {"28C256", chip_compare_we, 0x8000, 0x0042, " Error at 0x42 g = 0x", 0x8000},
+      {"AT29C010A (128)", chip_compare_we, 0x20000, -1, "", 0x20000},
+  };
+  for (const CompareCase& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " extent " + std::to_string(c.extent) + " at " +
+                 std::to_string(c.differs_at));
+    Bench bench;
+    sim::Chip* chip = bench.select(c.device);
+    ASSERT_NE(chip, nullptr);
+    std::vector<uint8_t> image = pattern(ps.device_size, 3);
+    bench.load(image);
+    ps.work_addr = c.extent;
+    if (c.differs_at >= 0) image[c.differs_at] ^= 0x10;
+    chip->load_contents(image);
+    c.routine();
+    const bool fails = *c.message != 0;
+    EXPECT_EQ(bench.waits.size(), fails ? 1u : 0u);
+    if (fails) {
+      EXPECT_TRUE(bench.waited_with(c.message));
+    }
+    EXPECT_EQ(bench.rig.vp.beeps, fails ? 2 : 1);
+    EXPECT_EQ(ps.work_addr, c.work_addr_after);
+    bench.expect_clean_end();
+  }
+}
+
+TEST(ParallelCompare, TheRetryingCompareShowsWhatItReadAndWhatTheBufferHolds) {
+  Bench bench;
+  sim::Chip* chip = bench.select("28C65");
+  ASSERT_NE(chip, nullptr);
+  std::vector<uint8_t> image(ps.device_size, 0x11);
+  image[0x234] = 0xA5;
+  bench.load(image);
+  image[0x234] = 0x5A;
+  chip->load_contents(image);
+  chip_compare_we();
+  EXPECT_TRUE(bench.waited_with(" Error at 0x234 g = 0x5A buf = 0xA5"));
+  bench.expect_clean_end();
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The byte-wide routines' own timing, read from the recorded register writes: the
+// widening EPROM pulse, the AT29C sector loads and their write waits, the 28F erase
+// pulses. An empty socket (or a chip that cannot be changed) keeps every byte
+// failing, so that each routine runs its longest path.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chips/parallel/parallel.h"
+#include "hw/port.h"
+#include "parallel_support.h"
+#include "platform/pit.h"
+
+namespace {
+
+using parallel_test::Bench;
+constexpr uint16_t kControl = 0x37A;
+constexpr uint64_t kAccessNs = 1000;
+
+uint64_t ns(uint32_t ticks) { return platform::ticks_to_ns(ticks); }
+
+// Durations of the strobe pulses given while the board drove the bus (program and
+// write pulses, not the read-back enables), from assertion to release.
+std::vector<uint64_t> bus_strobes(const std::vector<sim::PortWrite>& writes) {
+  std::vector<uint64_t> widths;
+  bool on = false;
+  sim::Time since = 0;
+  for (const sim::PortWrite& w : writes) {
+    if (w.address != kControl) continue;
+    const bool strobe = w.value & chip_strobe;
+    if (strobe && !on && (w.value & data_drive)) {
+      on = true;
+      since = w.at;
+    } else if (!strobe && on) {
+      on = false;
+      widths.push_back(w.at - since);
+    }
+  }
+  return widths;
+}
+
+void empty_socket(Bench& bench, const char* device) {
+  bench.select(device);
+  bench.rig.insert(std::unique_ptr<sim::Chip>(), device);
+  bench.rig.board.set_recording(true);
+  bench.rig.clear_writes();
+}
+
+struct PulseCase {
+  uint16_t cmos;
+  const char* device;
+  uint32_t first, step;  // ticks
+  const char* last_shown;
+};
+
+TEST(ParallelTiming, EpromPulsesWidenUpTo25AndThenTheByteFails) {
+  const PulseCase cases[] = {
+      {1, "27C64", 150, 100, "Twc = 25 uS"},
+      {1, "27C256", 150, 100, "Twc = 25 uS"},
+      {0, "2764", 1000, 1000, "Twc = 25 mS"},
+  };
+  for (const PulseCase& c : cases) {
+    SCOPED_TRACE(c.device);
+    Bench bench;
+    empty_socket(bench, c.device);
+    bench.load({0xFF, 0xFF, 0x3C});
+    eprom_program(c.cmos);
+    std::vector<uint64_t> expected;
+    for (uint32_t k = 0; k < 25; ++k) expected.push_back(ns(c.first + k * c.step) + kAccessNs);
+    EXPECT_EQ(bus_strobes(bench.rig.writes()), expected);
+    ASSERT_EQ(bench.waits.size(), 1u);
+    EXPECT_NE(bench.waits[0].find("Error at 0x2"), std::string::npos);
+    EXPECT_NE(bench.waits[0].find(c.last_shown), std::string::npos);
+    EXPECT_EQ(bench.rig.vp.beeps, 1);
+    bench.expect_clean_end();
+  }
+}
+
+TEST(ParallelTiming, At29SectorsAreLoadedWholeAndEachIsLeftToWrite) {
+  Bench bench;
+  empty_socket(bench, "AT29C256  (64)");
+  ASSERT_EQ(ps.sector_size, 64);
+  bench.load(std::vector<uint8_t>(199, 0xFF));  // an empty socket verifies 0xFF
+  at29_program();
+  // Strobes between the long pauses: the three-cycle prefix and the sector's bytes.
+  std::vector<int> loads;
+  int strobes = 0;
+  sim::Time last = 0;
+  bool counting = false;
+  for (const sim::PortWrite& w : bench.rig.writes()) {
+    if (counting && w.at - last >= ns(40000)) {
+      loads.push_back(strobes);
+      strobes = 0;
+    }
+    last = w.at;
+    if (w.address == kControl && (w.value & chip_strobe) && (w.value & data_drive)) {
+      ++strobes;
+      counting = true;
+    }
+  }
+  EXPECT_EQ(loads, (std::vector<int>{3 + 64, 3 + 64, 3 + 64, 3 + 7}));
+  EXPECT_TRUE(bench.waits.empty());
+  EXPECT_EQ(bench.rig.vp.beeps, 0);
+  EXPECT_EQ(ps.work_addr, 199u);
+  bench.expect_clean_end();
+}
+
+TEST(ParallelTiming, At29BytesOfOneSectorFollowEachOtherWithinTheLoadWindow) {
+  Bench bench;
+  empty_socket(bench, "AT29C040  (512)");
+  bench.load(std::vector<uint8_t>(512, 0xFF));
+  at29_program();
+  sim::Time previous = 0;
+  uint64_t widest = 0;
+  int strobes = 0;
+  for (const sim::PortWrite& w : bench.rig.writes()) {
+    if (w.address != kControl || !(w.value & chip_strobe) || !(w.value & data_drive)) continue;
+    if (strobes++ > 0) widest = std::max<uint64_t>(widest, w.at - previous);
+    previous = w.at;
+    if (strobes == 3 + 512) break;
+  }
+  EXPECT_EQ(strobes, 3 + 512);
+  EXPECT_LT(widest, 150000u);  // ns: the chip's byte-load window
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The 16C84 family routines against the simulated PICs.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "chips/serial/serial.h"
+#include "platform/terminal.h"
+#include "serial_support.h"
+#include "sim/pic.h"
+
+using namespace serial_test;
+
+namespace {
+
+constexpr uint16_t kErased = 0x3FFF;
+
+struct Pic16Test : ::testing::Test {
+  Rig rig;
+  KeyWaits waits{rig};
+
+  sim::PicChip* insert(std::string_view name) { return insert_pic(rig, name); }
+  // An image of the erased device: what programs and verifies without a change.
+  void erased_image() {
+    for (int i = 0; i < kPicImageWords; ++i) pic_image[i] = kErased;
+    for (int k = 0; k < kPicDataBytes; ++k) pic_image[kPicDataIndex + k] = 0xFF;
+  }
+  void random_image(uint32_t seed, uint16_t config) {
+    std::mt19937 gen(seed);
+    erased_image();
+    for (uint32_t i = 0; i < ps.device_size; ++i) pic_image[i] = gen() & 0x3FFF;
+    for (int k = 0; k < kPicDataBytes; ++k) pic_image[kPicDataIndex + k] = gen() & 0xFF;
+    pic_image[kPicConfigIndex] = config;
+  }
+  // The routine stopped once, with this text in this window, and left the socket off.
+  void expect_one_error(const char* title, const char* text) {
+    ASSERT_EQ(waits.screens.size(), 1u);
+    EXPECT_NE(waits.screens[0].find(title), std::string::npos) << waits.screens[0];
+    EXPECT_NE(waits.screens[0].find(text), std::string::npos) << waits.screens[0];
+    EXPECT_EQ(rig.vp.beeps, 1);
+    EXPECT_TRUE(rig.socket_unpowered());
+    EXPECT_EQ(progress_window.is_open, 0);
+  }
+};
+
+struct ProgramCase {
+  const char* device;
+  bool data_eeprom;
+};
+
+class Pic16Program : public Pic16Test, public ::testing::WithParamInterface<ProgramCase> {};
+
+// Assemblers set the configuration bits above bit 4 (0x3FF9 here): the word must still
+// be accepted after programming, and these bits leave the parts unprotected.
+TEST_P(Pic16Program, ProgramsVerifiesAndReadsBackTheWholeDevice) {
+  const ProgramCase& c = GetParam();
+  sim::PicChip* chip = insert(c.device);
+  ASSERT_NE(chip, nullptr);
+  random_image(7, 0x3FF9);
+  std::vector<uint16_t> image(pic_image, pic_image + kPicImageWords);
+
+  pic_program();
+  EXPECT_TRUE(waits.screens.empty()) << waits.screens.front();
+  EXPECT_EQ(rig.vp.beeps, 0);
+  EXPECT_TRUE(rig.socket_unpowered());
+  EXPECT_EQ(chip->violations(), 0);
+  EXPECT_EQ(progress_window.is_open, 0);
+  for (uint32_t i = 0; i < ps.device_size; ++i) ASSERT_EQ(chip->word(i), image[i]) << i;
+  if (c.data_eeprom) {
+    for (uint16_t k = 0; k < kPicDataBytes; ++k)
+      ASSERT_EQ(chip->data_byte(k), image[kPicDataIndex + k]) << k;
+  }
+  EXPECT_EQ(chip->word(kPicConfigIndex), 0x3FF9);
+  EXPECT_EQ(ps.pic_config, 0x3FF9);
+
+  pic_verify();
+  EXPECT_TRUE(waits.screens.empty());
+
+  for (int i = 0; i < kPicImageWords; ++i) pic_image[i] = 0;
+  ps.pic_config = 1;
+  pic_read();
+  for (uint32_t i = 0; i < ps.device_size; ++i) ASSERT_EQ(pic_image[i], image[i]) << i;
+  for (uint16_t k = 0; k < kPicDataBytes; ++k)
+    EXPECT_EQ(pic_image[kPicDataIndex + k], c.data_eeprom ? image[kPicDataIndex + k] : 0) << k;
+  EXPECT_EQ(pic_image[kPicConfigIndex], 0x19);
+  EXPECT_EQ(ps.pic_config, 0x19);
+  EXPECT_EQ(ps.buffer_state_text, "PicDump");
+  EXPECT_EQ(ps.pic_conf_shown, 1);
+  EXPECT_TRUE(rig.socket_unpowered());
+  EXPECT_EQ(chip->violations(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Pic16Program,
+                         ::testing::Values(ProgramCase{"16C84", true}, ProgramCase{"16F84", true},
+                                           ProgramCase{"16C620", false},
+                                           ProgramCase{"16C622", false}),
+                         [](const auto& info) { return std::string(info.param.device); });
+
+TEST_F(Pic16Test, ProgramAreaFailureStopsBeforeTheNextWord) {
+  sim::PicChip* chip = insert("16F84");
+  chip->set_stuck(3, 0, 0x0001);  // bit 0 of word 3 reads 0
+  random_image(1, 0x3FF9);
+  pic_image[3] |= 1;
+  pic_program();
+  expect_one_error("programming PIC program area", "error");
+  EXPECT_EQ(chip->word(4), kErased);
+  EXPECT_EQ(chip->word(kPicConfigIndex), kErased);
+}
+
+TEST_F(Pic16Test, DataAreaFailure) {
+  select_device("16C84");  // an empty socket: every word reads as all ones
+  erased_image();
+  pic_image[kPicDataIndex + 5] = 0x12;
+  pic_program();
+  expect_one_error("programming PIC data area", "error");
+}
+
+struct VerifyCase {
+  uint16_t index, value;
+  const char* title;
+  const char* text;
+};
+
+class Pic16Verify : public Pic16Test, public ::testing::WithParamInterface<VerifyCase> {};
+
+TEST_P(Pic16Verify, MismatchIsReportedWithItsText) {
+  const VerifyCase& c = GetParam();
+  insert("16C84");
+  erased_image();
+  pic_image[c.index] = c.value;
+  EXPECT_EQ(pic_verify_check(), 0);
+  expect_one_error(c.title, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pic16Verify,
+    ::testing::Values(VerifyCase{7, 0x0000, "verifying PIC program area", "error"},
+                      VerifyCase{kPicDataIndex, 0x00, "verifying PIC data area", "Error at 0x0"},
+                      VerifyCase{kPicDataIndex + 0x25, 0x00, "verifying PIC data area",
+                                 "Error at 0x25"}));
+
+TEST_F(Pic16Test, ConfigurationThatDoesNotReadBackIsReported) {
+  sim::PicChip* chip = insert("16F84");
+  chip->set_stuck(kPicConfigIndex, 0, 0x0004);  // watchdog bit reads 0
+  random_image(3, 0x3FFD);
+  pic_program();
+  expect_one_error("programming PIC config area", "error");
+}
+
+TEST_F(Pic16Test, EraseClearsAProtectedPartAndShowsNothing) {
+  sim::PicChip* chip = insert("16F84");
+  random_image(5, 0x0001);  // code protected
+  pic_program();
+  ASSERT_TRUE(chip->code_protected());
+  select_device("27C64");  // whatever is selected, the PIC sequence goes out
+  const std::string before = rig.screen();
+  rig.board.set_recording(true);
+  rig.clear_writes();
+  pic_erase();
+  EXPECT_EQ(rig.screen(), before);
+  EXPECT_FALSE(chip->code_protected());
+  EXPECT_EQ(chip->word(0), kErased);
+  EXPECT_EQ(chip->data_byte(0), 0xFF);
+  EXPECT_TRUE(rig.socket_unpowered());
+  EXPECT_EQ(chip->violations(), 0);
+
+  std::string expected = lsb_first(kPicLoadConfig, 6) + "0" + lsb_first(0x3FFF, 14) + "0";
+  for (int i = 0; i < 7; ++i) expected += lsb_first(kPicIncrement, 6);
+  for (uint16_t code : {1, 7, 8, 1, 7}) expected += lsb_first(code, 6);
+  EXPECT_EQ(clocked_bits(data_writes(rig), line_d1, line_d0, false), expected);
+}
+
+TEST_F(Pic16Test, ConfigurationWindow) {
+  const struct {
+    uint16_t config;
+    bool f84;
+    const char* lines[4];
+    uint16_t pwrt_bits;
+  } cases[] = {
+      {0x1F, false, {"  CodeProtect: NO", " PowerUpTimer: YES", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 8},
+      {0x17, false, {"  CodeProtect: NO", " PowerUpTimer: NO", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 0},
+      {0x17, true, {"  CodeProtect: NO", " PowerUpTimer: YES", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 8},
+      {0x01, false, {"  CodeProtect: YES", " PowerUpTimer: NO", "WatchDogTimer: NO", "OscillatorTyp: XT"}, 0},
+      {0x0A, true, {"  CodeProtect: YES", " PowerUpTimer: NO", "WatchDogTimer: NO", "OscillatorTyp: HS"}, 0},
+  };
+  for (const auto& c : cases) {
+    ps.pic16f84 = c.f84;
+    ps.pic_config = c.config;
+    pic_show_config();  // the second and later calls reuse the open window
+    EXPECT_NE(platform::screen_row(17).find("PIC conf status"), std::string::npos);
+    for (int i = 0; i < 4; ++i) {
+      const std::string row = platform::screen_row(18 + i);
+      EXPECT_NE(row.find(c.lines[i]), std::string::npos) << c.config << ": " << row;
+      // Cleared first: a "NO" over a "YES" must not leave the "S".
+      EXPECT_EQ(row.find(std::string(c.lines[i]) + "S"), std::string::npos) << row;
+    }
+    EXPECT_EQ(ps.pic_pwrt_bits, c.pwrt_bits);
+    EXPECT_EQ(ps.pic_osc, c.config & 3);
+  }
+  EXPECT_EQ(conf_window.left, 54);
+  EXPECT_EQ(conf_window.top, 17);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Starting and stopping the port backends, and the simulated socket.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/backend.h"
+#include "platform/pit.h"
+#include "platform/port_io.h"
+#include "platform/sim_port.h"
+#include "platform/socket.h"
+#include "sim/chip.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Backend : ::testing::Test {
+  std::string dir = ::testing::TempDir();
+  void TearDown() override { platform::backend_stop(); }
+  static platform::BackendOptions sim() { return {}; }
+};
+
+TEST_F(Backend, SimulatedBoardAnswersAtLpt1WithVirtualTime) {
+  ASSERT_EQ(platform::backend_start(sim()), "");
+  sim::Board* board = platform::sim_board();
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(platform::port_in(0x379) & 0x3F, 0x3F);
+  EXPECT_EQ(platform::port_in(0x279), 0xFF);
+  platform::port_out(0x37A, 0x0D);
+  EXPECT_TRUE(board->lines().vcc);
+  const sim::Time t0 = board->now();
+  pit_delay(30000);
+  EXPECT_EQ(board->now() - t0, platform::ticks_to_ns(30000));
+
+  platform::backend_stop();
+  EXPECT_EQ(platform::sim_board(), nullptr);
+  EXPECT_EQ(platform::port_in(0x379), 0xFF);  // nothing behind the port any more
+}
+
+TEST_F(Backend, BadOptionsGiveAMessage) {
+  struct Case {
+    platform::BackendOptions options;
+    const char* message_part;
+  };
+  platform::BackendOptions unknown;
+  unknown.port = "usb";
+  platform::BackendOptions socket_on_real;
+  socket_on_real.port = "parport";
+  socket_on_real.socket_spec = "24C16";
+  platform::BackendOptions bad_type;
+  bad_type.socket_spec = "99X99:chip.bin";
+  platform::BackendOptions bad_trace;
+  bad_trace.trace_file = dir + "no/such/dir/t.vcd";
+  const Case cases[] = {{unknown, "usb"},
+                        {socket_on_real, "simulated board"},
+                        {bad_type, "99X99"},
+                        {bad_trace, "no/such/dir/t.vcd"}};
+  for (const Case& c : cases) {
+    const std::string message = platform::backend_start(c.options);
+    EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+    EXPECT_EQ(platform::sim_board(), nullptr) << message;
+    EXPECT_EQ(platform::port_in(0x379), 0xFF) << message;
+  }
+}
+
+TEST_F(Backend, TraceFileRecordsTheLines) {
+  platform::BackendOptions o = sim();
+  o.trace_file = dir + "backend_test.vcd";
+  ASSERT_EQ(platform::backend_start(o), "");
+  platform::port_out(0x37A, 0x0D);
+  platform::backend_stop();
+  const std::string vcd = read_file(o.trace_file);
+  EXPECT_NE(vcd.find("$enddefinitions"), std::string::npos);
+  EXPECT_NE(vcd.find("#1000\n1D\n"), std::string::npos) << vcd;  // vcc_on
+  std::remove(o.trace_file.c_str());
+}
+
+TEST_F(Backend, SocketFollowsTheSelectedDeviceAndKeepsEachChip) {
+  ASSERT_EQ(platform::backend_start(sim()), "");
+  sim::Board* board = platform::sim_board();
+  platform::socket_select("24C16");
+  sim::Chip* first = board->chip();
+  if (!first) GTEST_SKIP() << "no 24C16 model";
+  EXPECT_EQ(first->type(), "24C16");
+  EXPECT_EQ(board->wiring().kind, sim::SocketKind::I2c);
+  std::vector<uint8_t> bytes = first->contents();
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes[0], 0xFF);  // fresh chips are erased
+  bytes[0] = 0x42;
+  first->load_contents(bytes);
+
+  platform::socket_select("27C256");  // a type without a model leaves the socket empty
+  EXPECT_EQ(board->wiring().kind, board->chip() ? sim::SocketKind::Parallel : sim::SocketKind::None);
+  platform::socket_select("24C16");
+  EXPECT_EQ(board->chip(), first);
+  EXPECT_EQ(board->chip()->contents()[0], 0x42);
+}
+
+TEST_F(Backend, FixedSocketKeepsItsChipInAFile) {
+  const std::string file = dir + "backend_socket.bin";
+  write_file(file, std::string(2048, '\x11'));
+  platform::BackendOptions o = sim();
+  o.socket_spec = "24C16:" + file;
+  ASSERT_EQ(platform::backend_start(o), "") ;
+  sim::Board* board = platform::sim_board();
+  if (!board->chip()) GTEST_SKIP() << "no 24C16 model";
+  EXPECT_EQ(board->chip()->contents()[5], 0x11);
+  platform::socket_select("93C46");  // the socket stays as it is
+  EXPECT_EQ(board->chip()->type(), "24C16");
+  std::vector<uint8_t> bytes = board->chip()->contents();
+  bytes[5] = 0x99;
+  board->chip()->load_contents(bytes);
+  platform::backend_stop();
+  const std::string saved = read_file(file);
+  ASSERT_EQ(saved.size(), 2048u);
+  EXPECT_EQ(static_cast<uint8_t>(saved[5]), 0x99);
+  EXPECT_EQ(static_cast<uint8_t>(saved[4]), 0x11);
+  std::remove(file.c_str());
+}
+
+TEST_F(Backend, FixedSocketWithoutAFileStartsErased) {
+  const std::string file = dir + "backend_socket_new.bin";
+  std::remove(file.c_str());
+  platform::BackendOptions o = sim();
+  o.socket_spec = "24C16:" + file;
+  ASSERT_EQ(platform::backend_start(o), "");
+  if (!platform::sim_board()->chip()) GTEST_SKIP() << "no 24C16 model";
+  platform::backend_stop();
+  EXPECT_EQ(read_file(file), std::string(2048, '\xFF'));
+  std::remove(file.c_str());
+}
+
+}  // namespace

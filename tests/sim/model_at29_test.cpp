@@ -1,0 +1,156 @@
+// AT29C models driven at their pins: sector loads under data protection, the 150 us
+// byte-load window, loads that stray into another sector, product ID and chip erase.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "sim/at29.h"
+#include "support/pin_driver.h"
+
+using namespace sim;
+
+namespace {
+
+struct Rig {
+  explicit Rig(std::string_view name = "AT29C256  (64)") : chip(make_at29(name)), d(*chip) {
+    chip->busy_lo = chip->busy_hi = 1.0;  // 10 ms cycles
+    chip->load_contents(std::vector<uint8_t>(chip->size(), 0x00));
+    d.power();
+  }
+  void prefix(uint8_t command = 0xA0) {
+    d.write(0x5555, 0xAA);
+    d.write(0x2AAA, 0x55);
+    d.write(0x5555, command);
+  }
+  // Bytes 0x40 + i at base + i, `gap` after each.
+  void load(uint32_t base, uint32_t count, Time gap = 50 * kUs) {
+    for (uint32_t i = 0; i < count; ++i) d.write(base + i, static_cast<uint8_t>(0x40 + i), 1 * kUs, gap);
+  }
+  void wait_written() { d.wait(11 * kMs); }
+  std::unique_ptr<At29> chip;
+  PinDriver d;
+};
+
+}  // namespace
+
+TEST(At29Model, SectorLoadRewritesTheWholeSector) {
+  Rig r;
+  r.prefix();
+  r.load(0x0080, 10);  // 10 of the 64 bytes of sector 2
+  r.d.wait(200 * kUs);
+  ASSERT_TRUE(r.chip->busy(r.d.t));
+  const uint8_t s1 = r.d.read(0x0089), s2 = r.d.read(0x0089);
+  EXPECT_EQ(s1 & 0x80, ~0x49 & 0x80) << "last byte loaded, D7 inverted";
+  EXPECT_NE(s1 & 0x40, s2 & 0x40);
+  r.wait_written();
+  EXPECT_TRUE(r.chip->protection) << "the prefix turned protection on";
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(r.d.read(0x0080 + i), 0x40 + i);
+  EXPECT_EQ(r.d.read(0x008A), 0xFF) << "not loaded: erased with its sector";
+  EXPECT_EQ(r.d.read(0x00BF), 0xFF);
+  EXPECT_EQ(r.d.read(0x00C0), 0x00) << "the next sector is untouched";
+  EXPECT_EQ(r.d.read(0x5555), 0x00) << "command bytes are not stored";
+  EXPECT_EQ(r.chip->violations(), 0);
+}
+
+TEST(At29Model, GapInTheLoadStartsTheWriteEarly) {
+  Rig r;
+  r.prefix();
+  r.load(0x0100, 4);
+  r.d.wait(151 * kUs);
+  r.load(0x0104, 4);  // too late: the chip is writing
+  r.wait_written();
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(r.d.read(0x0100 + i), 0x40 + i);
+  for (uint32_t i = 4; i < 8; ++i) EXPECT_EQ(r.d.read(0x0100 + i), 0xFF) << i;
+}
+
+TEST(At29Model, ByteForAnotherSectorAbandonsTheLoad) {
+  Rig r;
+  r.prefix();
+  r.load(0x0100, 4);
+  r.d.write(0x0140, 0x99);  // next sector
+  r.wait_written();
+  EXPECT_FALSE(r.chip->busy(r.d.t));
+  EXPECT_EQ(r.d.read(0x0100), 0x00);
+  EXPECT_EQ(r.d.read(0x0140), 0x00);
+  ASSERT_EQ(r.chip->violations(), 1);
+  EXPECT_EQ(r.chip->findings()[0].text, "byte for another page during a page load");
+}
+
+TEST(At29Model, ProtectionNeedsThePrefixOnEveryLoad) {
+  Rig r;
+  r.chip->protection = true;
+  r.load(0x0000, 8);
+  r.d.wait(200 * kUs);
+  EXPECT_TRUE(r.chip->busy(r.d.t));
+  r.wait_written();
+  EXPECT_EQ(r.d.read(0x0000), 0x00) << "an unprefixed load writes nothing";
+
+  r.prefix(0x80);
+  r.d.write(0x5555, 0xAA);
+  r.d.write(0x2AAA, 0x55);
+  r.d.write(0x5555, 0x20);
+  r.load(0x0000, 8);
+  r.wait_written();
+  EXPECT_FALSE(r.chip->protection);
+  EXPECT_EQ(r.d.read(0x0000), 0x40);
+  r.load(0x0040, 1);
+  r.wait_written();
+  EXPECT_EQ(r.d.read(0x0040), 0x40) << "unprotected: a plain load writes";
+}
+
+TEST(At29Model, ProductId) {
+  const struct {
+    const char* name;
+    uint32_t sector;
+    uint8_t code;
+  } cases[] = {
+      {"AT29C256  (64)", 64, 0xDC},   {"AT29C010A (128)", 128, 0xD5}, {"AT29C020  (256)", 256, 0xDA},
+      {"AT29C040A (256)", 256, 0xA4}, {"AT29C040  (512)", 512, 0x5B},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.name);
+    ASSERT_EQ(r.chip->page_bytes(), c.sector);
+    r.prefix(0x90);
+    EXPECT_EQ(r.d.read(0), 0x00) << "codes appear only after the entry delay";
+    r.d.wait(10 * kMs);
+    for (uint32_t base : {0u, c.sector, 5 * c.sector}) {
+      EXPECT_EQ(r.d.read(base), 0x1F);
+      EXPECT_EQ(r.d.read(base + 1), c.code);
+    }
+    EXPECT_EQ(r.d.read(2), 0x00);
+    r.prefix(0xF0);
+    EXPECT_EQ(r.d.read(0), 0x00);
+    EXPECT_EQ(r.d.read(1), 0x00);
+    EXPECT_FALSE(r.chip->busy(r.d.t));
+  }
+}
+
+TEST(At29Model, ChipErase) {
+  const struct {
+    const char* name;
+    Time takes;
+  } cases[] = {{"AT29C256  (64)", 10 * kMs}, {"AT29C010A (128)", 20 * kMs}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.name);
+    r.prefix(0x80);
+    r.prefix(0x10);
+    r.d.wait(c.takes - 1 * kMs);
+    EXPECT_TRUE(r.chip->busy(r.d.t));
+    r.d.wait(2 * kMs);
+    EXPECT_FALSE(r.chip->busy(r.d.t));
+    EXPECT_EQ(r.chip->contents(), std::vector<uint8_t>(r.chip->size(), 0xFF));
+  }
+}
+
+TEST(At29Model, PowerLossDuringTheWriteLosesIt) {
+  Rig r;
+  r.prefix();
+  r.load(0x0000, 4);
+  r.d.wait(1 * kMs);
+  r.d.set([](SocketPins& p) { p.vcc = false; });
+  EXPECT_EQ(r.chip->violations(), 1);
+  EXPECT_EQ(r.chip->contents()[0], 0x00);
+}
