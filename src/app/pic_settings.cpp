@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kItems[] = {"CodeProtect", "PUpTimer/MCLR", "WatchDogTimer", "OscType",
                                   nullptr};
 constexpr int kConfigWord = 0x2007;  // word index of the configuration word in the image
+constexpr uint16_t k16F84UpperProtectBits = 0x3FE0;  // bits 13 to 5
 
 // What items 1 to 3 toggle. The 12C50x carry code protection in the power-up-timer
 // bits and master clear in the code-protect bits, so their first two items swap.
@@ -59,6 +60,9 @@ void pic_settings_dialog() {
     // The 16F84's power-up-timer bit is active low: the shown state becomes the bit.
     if (ps.pic16f84 == 1) ps.pic_pwrt_bits = ps.pic_pwrt_bits != 0 ? 0 : 8;
     ps.pic_config = ps.pic_cp_bits + ps.pic_pwrt_bits + ps.pic_wdt_bits + ps.pic_osc;
+    // The 16F84 protects its memory with bits 13 to 4 together: they all carry the
+    // code-protect choice, or a part meant to be left open would end up protected.
+    if (ps.pic16f84 == 1 && ps.pic_cp_bits != 0) ps.pic_config |= k16F84UpperProtectBits;
     pic_show_config();
   }
   pic_image[kConfigWord] = ps.pic_config;

@@ -122,7 +122,9 @@ void record_store_byte(uint32_t address, uint8_t byte) {
 }
 
 void pic_image_erase() {
-  for (uint16_t& word : pic_image) word = 0x3FFF;
+  // The 12C50x words are 12 bits wide: their erased cells read 0x0FFF.
+  const uint16_t erased = ps.pic12c50x == 1 ? 0x0FFF : 0x3FFF;
+  for (uint16_t& word : pic_image) word = erased;
   for (int w = 0x2100; w < 0x2140; ++w) pic_image[w] = 0x00FF;
 }
 

@@ -192,7 +192,11 @@ void hex_write_pic_records(FILE* file, uint32_t first_word, uint32_t word_addres
 
 void hex_write_image(FILE* file) {
   if (ps.pic_mode == 1) {
-    hex_write_pic_records(file, 0, 0, 1024);
+    // The program area of the selected part: a 16C622 has 2048 words. The 12C50x
+    // keep the 1024 words that cover either part, calibration word included.
+    const uint32_t words =
+        ps.pic12c50x == 1 ? 1024 : std::min<uint32_t>(ps.device_size, 0x2000);
+    hex_write_pic_records(file, 0, 0, words);
     hex_write_pic_records(file, 0x2007, 0x2007, 1);
     hex_write_pic_records(file, 0x2100, 0x2100, 64);
   } else {

@@ -8,6 +8,7 @@
 // (so that a signal handler can bring that port to the idle state) and, with a trace
 // file, records every register write and status read as line changes.
 #include "platform/backend.h"
+#include "platform/realtime.h"
 
 #include <cstdio>
 #include <memory>
@@ -117,6 +118,11 @@ std::string backend_start(const BackendOptions& options) {
     port = make_direct_io_port(error);
   }
   if (!port) return error.empty() ? "the " + options.port + " backend cannot start" : error;
+  // Waits on a real board are busy-waits; a pause of the process in the middle of an
+  // AT29C sector load would start the write early.
+  std::string note;
+  request_realtime(note);
+  if (!note.empty()) std::fprintf(stderr, "tarn: %s\n", note.c_str());
   set_clock(nullptr);
   error = open_trace(options);
   if (!error.empty()) {

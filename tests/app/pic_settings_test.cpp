@@ -98,4 +98,15 @@ TEST(PicSettings, The16F84TimerBitIsActiveLow) {
   EXPECT_EQ(ps.pic_config, 0x05);
 }
 
+TEST(PicSettings, The16F84CodeProtectChoiceCoversBitsThirteenToFour) {
+  Session s;
+  s.run();
+  select_16f84();
+  pick(s, 1);  // code protection off
+  EXPECT_EQ(ps.pic_config & 0x3FF0, 0x3FF0);
+  EXPECT_EQ(pic_image[0x2007], ps.pic_config);
+  pick(s, 1);  // on again: every protect bit clear
+  EXPECT_EQ(ps.pic_config & 0x3FF0, 0);
+}
+
 }  // namespace

@@ -216,6 +216,7 @@ TEST_F(HexTest, ImagesAbove64KGetLinearBaseRecords) {
 
 TEST_F(HexTest, PicSaveWritesTheThreeAreas) {
   ps.pic_mode = 1;
+  ps.device_size = 1024;
   for (uint16_t& w : pic_image) w = 0x3FFF;
   pic_image[0] = 0x3055;
   pic_image[0x2100] = 0x00AB;
@@ -229,6 +230,34 @@ TEST_F(HexTest, PicSaveWritesTheThreeAreas) {
   EXPECT_EQ(lines[129].substr(0, 17), ":10420000AB00FF3F");
   EXPECT_EQ(lines[136].substr(0, 9), ":10427000");
   EXPECT_EQ(lines[137], ":00000001FF");
+}
+
+TEST_F(HexTest, PicSaveCoversTheProgramWordsOfTheSelectedPart) {
+  struct Case {
+    uint32_t device_size;
+    uint16_t pic12c50x;
+    size_t program_records;
+  };
+  for (Case c : {Case{2048, 0, 256}, Case{512, 0, 64}, Case{511, 1, 128}}) {
+    SCOPED_TRACE(c.device_size);
+    ps.pic_mode = 1;
+    ps.pic12c50x = c.pic12c50x;
+    ps.device_size = c.device_size;
+    auto lines = lines_of(written(hex_write_image));
+    ASSERT_EQ(lines.size(), c.program_records + 1 + 8 + 1);
+    EXPECT_EQ(lines[c.program_records].substr(0, 9), ":02400E00");
+    if (c.device_size == 2048) EXPECT_EQ(lines[255].substr(0, 9), ":100FF000");
+  }
+}
+
+TEST_F(HexTest, PicLoadErasesTwelveBitWordsForThe12C50x) {
+  ps.pic_mode = 1;
+  ps.pic12c50x = 1;
+  ps.device_size = 511;
+  pic_image[7] = 0x0123;
+  ASSERT_EQ(load_hex(record(0, 0, bytes({0x25, 0x0A})) + kEnd), 1);
+  EXPECT_EQ(pic_image[0], 0x0A25);
+  EXPECT_EQ(pic_image[7], 0x0FFF);
 }
 
 TEST_F(HexTest, SaveDialogAppendsTheExtension) {
