@@ -11,22 +11,22 @@ namespace {
 
 enum class Opt { Help, Version, Port, Lpt1, Lpt2, Trace, Socket, Realtime };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;
   Opt opt;
   bool takes_value;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"help", Opt::Help, false},    {"version", Opt::Version, false},
     {"port", Opt::Port, true},     {"lpt1", Opt::Lpt1, true},
     {"lpt2", Opt::Lpt2, true},     {"trace", Opt::Trace, true},
     {"socket", Opt::Socket, true}, {"realtime", Opt::Realtime, false},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.name == name) return &spec;
+const OptionInfo* find_option(std::string_view name) {
+  for (const OptionInfo& option : kOptions)
+    if (option.name == name) return &option;
   return nullptr;
 }
 
@@ -51,11 +51,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     body.remove_prefix(2);
     const size_t eq = body.find('=');
     const std::string_view name = body.substr(0, eq);
-    const OptionSpec* spec = find_option(name);
-    if (spec == nullptr) return error("unknown option '--" + std::string(name) + "'");
+    const OptionInfo* option = find_option(name);
+    if (option == nullptr) return error("unknown option '--" + std::string(name) + "'");
 
     std::string value;
-    if (spec->takes_value) {
+    if (option->takes_value) {
       if (eq != std::string_view::npos)
         value = std::string(body.substr(eq + 1));
       else if (i + 1 < args.size())
@@ -67,7 +67,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       return error("option '--" + std::string(name) + "' takes no value");
     }
 
-    switch (spec->opt) {
+    switch (option->opt) {
       case Opt::Help:
         help = true;
         break;

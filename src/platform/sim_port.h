@@ -38,7 +38,7 @@ void socket_attach(sim::Board* board);  // nullptr: detach (real backends, tests
 void socket_insert(std::string_view device_name, std::unique_ptr<sim::Chip> chip);
 // --socket=TYPE[:FILE]: hold this one chip whatever is selected; contents loaded from
 // FILE now when it exists. Returns "" or a message.
-std::string socket_fix(std::string_view spec);
+std::string socket_fix(std::string_view socket_arg);
 // Writes the fixed chip's contents back to its FILE (if any). Returns "" or a message.
 std::string socket_save();
 // Forgets every chip kept for the run.

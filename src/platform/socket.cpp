@@ -72,11 +72,11 @@ void socket_insert(std::string_view device_name, std::unique_ptr<sim::Chip> chip
   g_board->insert(std::move(chip), sim::wiring_for(device_name));
 }
 
-std::string socket_fix(std::string_view spec) {
+std::string socket_fix(std::string_view socket_arg) {
   if (!g_board) return "--socket needs the simulated board (--port=sim)";
-  const size_t colon = spec.find(':');
-  const std::string type(spec.substr(0, colon));
-  const std::string file = colon == std::string_view::npos ? "" : std::string(spec.substr(colon + 1));
+  const size_t colon = socket_arg.find(':');
+  const std::string type(socket_arg.substr(0, colon));
+  const std::string file = colon == std::string_view::npos ? "" : std::string(socket_arg.substr(colon + 1));
   const sim::Wiring wiring = sim::wiring_for(type);
   if (wiring.kind == sim::SocketKind::None) return "--socket: unknown device type \"" + type + "\"";
   auto chip = sim::make_chip(type);
