@@ -1,5 +1,6 @@
 // Starting and stopping the port backends, and the simulated socket.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,7 +26,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 struct Backend : ::testing::Test {
-  std::string dir = ::testing::TempDir();
+  std::string dir = ::testing::TempDir() + "tarn_backend_" + std::to_string(getpid()) + "_";
   void TearDown() override { platform::backend_stop(); }
   static platform::BackendOptions sim() { return {}; }
 };

@@ -1,5 +1,6 @@
 // The VCD trace of the board's lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -56,7 +57,10 @@ std::string data_bits(const std::map<char, char>& state) {  // data7 .. data0
 }
 
 struct TraceTest : ::testing::Test {
-  std::string path = ::testing::TempDir() + "board_trace_test.vcd";
+  // One file per test and process: CTest runs the tests of this fixture in parallel.
+  std::string path = ::testing::TempDir() + "board_trace_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                     std::to_string(getpid()) + ".vcd";
   sim::Board board;
   sim::Trace trace;
   void SetUp() override {
