@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/state.h"
 #include "app/status_panel.h"
@@ -46,6 +47,13 @@ bool hex_value(const char* text, uint32_t& value) {
   if (end == text) return false;
   value = static_cast<uint32_t>(v);
   return true;
+}
+
+// A flag that is not 0 becomes 0, else 1; its text follows; the panel shows it.
+void toggle(uint16_t& flag, std::string& text, const char* on_text, const char* off_text) {
+  flag = flag != 0 ? 0 : 1;
+  text = flag != 0 ? on_text : off_text;
+  status_redraw();
 }
 
 }  // namespace
@@ -92,24 +100,6 @@ void offset_dialog() {
   close_dialog();
 }
 
-void pin7_toggle() {
-  if (ps.i2c_pin7_high != 0) {
-    ps.i2c_pin7_high = 0;
-    ps.pin7_text = "low";
-  } else {
-    ps.i2c_pin7_high = 1;
-    ps.pin7_text = "high";
-  }
-  status_redraw();
-}
+void pin7_toggle() { toggle(ps.i2c_pin7_high, ps.pin7_text, "high", "low"); }
 
-void fast_erase_toggle() {
-  if (ps.fast_erase != 0) {
-    ps.fast_erase = 0;
-    ps.fast_erase_text = "off";
-  } else {
-    ps.fast_erase = 1;
-    ps.fast_erase_text = "on";
-  }
-  status_redraw();
-}
+void fast_erase_toggle() { toggle(ps.fast_erase, ps.fast_erase_text, "on", "off"); }

@@ -47,6 +47,10 @@ std::string dip_pattern_text(int pattern) {
   return row;
 }
 
+namespace {
+constexpr int kValueWidth = 17;  // interior 30, label 12, one cell kept free
+}  // namespace
+
 void status_redraw() {
   win_close(status_window);
   win_open(status_window, 19, 10, 32, 14, "STATUS", make_attr(15, 9), make_attr(1, 7),
@@ -64,8 +68,10 @@ void status_redraw() {
       {" fastErase: ", ps.fast_erase_text},   {"       lpt: ", ps.port_name},
   };
   win_printf(status_window, "\n");
+  // A value is cut to the rest of its row (a long file name would otherwise wrap and
+  // push the panel's lines down); one cell stays free so the line end does not wrap.
   for (const Line& line : lines)
-    win_printf(status_window, "%s%s\n", line.label, line.value.c_str());
+    win_printf(status_window, "%s%.*s\n", line.label, kValueWidth, line.value.c_str());
   win_printf(status_window, "     DIPswitch Settings\n ");
   win_printf(status_window, "%s", ps.dip_pattern.c_str());
   // The digit row wraps after the pattern row, so digit k stands under switch k.

@@ -16,13 +16,6 @@ constexpr uint32_t kPicImageBytes = 2 * kPicImageWords;
 
 uint32_t device_pages() { return ps.device_size / kWindowSize + (ps.device_size % kWindowSize ? 1 : 0); }
 
-bool create_and_write(const std::string& name) {
-  FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) return false;
-  bin_write_image(file);
-  std::fclose(file);
-  return true;
-}
 
 }  // namespace
 
@@ -60,12 +53,7 @@ uint16_t bin_load_from(FILE* file, const char* name) {
 }
 
 void bin_load() {
-  std::string name = file_list_pick(bin_file_list, ".bin", "bin files", 3);
-  if (name.empty()) return;
-  FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) return;
-  bin_load_from(file, name.c_str());
-  std::fclose(file);
+  file_load_command(bin_file_list, ".bin", "bin files", 3, "rb", bin_load_from);
 }
 
 void bin_write_image(FILE* file) {
@@ -89,4 +77,4 @@ void bin_write_image(FILE* file) {
   }
 }
 
-void bin_save() { save_dialog(".bin", false, create_and_write); }
+void bin_save() { save_dialog(".bin", "wb", false, bin_write_image); }

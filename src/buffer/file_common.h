@@ -35,6 +35,19 @@ extern uint32_t hex_high_water;
 std::string file_list_pick(FileList& list, const char* extension, const char* title,
                            int16_t top);
 
+// A load command: the user picks a file from the list (see file_list_pick); a file
+// that opens (fopen mode "r" or "rb") is given to load, one that does not ends the
+// command without a message.
+void file_load_command(FileList& list, const char* extension, const char* title, int16_t top,
+                       const char* mode, uint16_t (*load)(FILE* file, const char* name));
+
+// The record loads: every line of the file goes to parse until one is refused; false
+// then (parse has reported it).
+bool record_lines_accepted(FILE* file, uint16_t (*parse)(const char* line));
+// The end of a record load that succeeded: work_addr takes the high-water mark, which
+// starts again from 0, and the status panel shows the file name.
+void record_load_finish(const char* name);
+
 // The "ERROR" box of the file loads, width 30 or 40: the message, one key, closed.
 void hex_error(const char* message, int16_t width);
 
@@ -42,11 +55,12 @@ void hex_error(const char* message, int16_t width);
 // False when the user pressed Esc.
 bool file_name_prompt(Window& w, const char* extension, std::string& name);
 
-// Opens info_window for a save, runs the prompt and calls create_and_write with the
-// name until it returns true or the user presses Esc. beep_on_failure: a name that
-// cannot be created is answered with a beep before the next prompt.
-void save_dialog(const char* extension, bool beep_on_failure,
-                 bool (*create_and_write)(const std::string& name));
+// Opens info_window for a save and runs the prompt until a file of the name can be
+// created (fopen mode "w" or "wb"), which write_image then fills, or the user presses
+// Esc. beep_on_failure: a name that cannot be created is answered with a beep before
+// the next prompt.
+void save_dialog(const char* extension, const char* mode, bool beep_on_failure,
+                 void (*write_image)(FILE* file));
 
 // Reads the pair of hexadecimal digits (either case) at text and moves past them;
 // false, with text unchanged, when either is not a digit. Stops at the terminator.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/state.h"
+#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
@@ -53,6 +54,30 @@ std::string file_list_pick(FileList& list, const char* extension, const char* ti
   return list.names[choice - 1];
 }
 
+void file_load_command(FileList& list, const char* extension, const char* title, int16_t top,
+                       const char* mode, uint16_t (*load)(FILE* file, const char* name)) {
+  std::string name = file_list_pick(list, extension, title, top);
+  if (name.empty()) return;
+  FILE* file = std::fopen(name.c_str(), mode);
+  if (!file) return;
+  load(file, name.c_str());
+  std::fclose(file);
+}
+
+bool record_lines_accepted(FILE* file, uint16_t (*parse)(const char* line)) {
+  char line[kLineBufferSize];
+  while (read_record_line(file, line))
+    if (!parse(line)) return false;
+  return true;
+}
+
+void record_load_finish(const char* name) {
+  ps.work_addr = hex_high_water;
+  hex_high_water = 0;
+  ps.buffer_state_text = name;
+  status_redraw();
+}
+
 void hex_error(const char* message, int16_t width) {
   win_open(hex_error_box, 17, 3, width, 3, "ERROR", make_attr(15, 9), make_attr(4, 7),
            make_attr(3, 1), 1);
@@ -76,13 +101,17 @@ bool file_name_prompt(Window& w, const char* extension, std::string& name) {
   return true;
 }
 
-void save_dialog(const char* extension, bool beep_on_failure,
-                 bool (*create_and_write)(const std::string& name)) {
+void save_dialog(const char* extension, const char* mode, bool beep_on_failure,
+                 void (*write_image)(FILE* file)) {
   win_open(info_window, 17, 5, 25, 3, nullptr, make_attr(15, 9), make_attr(0, 7), make_attr(3, 1),
            1);
   std::string name;
   while (file_name_prompt(info_window, extension, name)) {
-    if (create_and_write(name)) break;
+    if (FILE* file = std::fopen(name.c_str(), mode)) {
+      write_image(file);
+      std::fclose(file);
+      break;
+    }
     if (beep_on_failure) {
       // The speaker and the delay timer share channel 2 of the interval timer.
       pit_stop();

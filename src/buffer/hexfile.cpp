@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
@@ -95,13 +94,6 @@ void write_record(FILE* file, uint8_t count, uint16_t address, uint8_t type,
 
 void write_end_record(FILE* file) { write_record(file, 0, 0, End, nullptr); }
 
-bool create_and_write(const std::string& name) {
-  FILE* file = std::fopen(name.c_str(), "w");
-  if (!file) return false;
-  hex_write_image(file);
-  std::fclose(file);
-  return true;
-}
 
 }  // namespace
 
@@ -135,27 +127,14 @@ uint16_t hex_load_from(FILE* file, const char* name) {
   extended_base = 0;
   buffer_clear();
   if (ps.pic_mode == 1) pic_image_erase();
-  char line[kLineBufferSize];
-  while (read_record_line(file, line)) {
-    uint16_t accepted = ps.pic_mode == 1 ? hex_parse_pic_record(line) : hex_parse_record(line);
-    if (!accepted) return 0;
-  }
-  ps.work_addr = hex_high_water;
-  hex_high_water = 0;
-  ps.buffer_state_text = name;
-  status_redraw();
+  if (!record_lines_accepted(file, ps.pic_mode == 1 ? hex_parse_pic_record : hex_parse_record))
+    return 0;
+  record_load_finish(name);
   if (ps.pic_mode == 1) pic_show_loaded_config();
   return 1;
 }
 
-void hex_load() {
-  std::string name = file_list_pick(hex_file_list, ".hex", "hex files", 4);
-  if (name.empty()) return;
-  FILE* file = std::fopen(name.c_str(), "r");
-  if (!file) return;
-  hex_load_from(file, name.c_str());
-  std::fclose(file);
-}
+void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, "r", hex_load_from); }
 
 void hex_write_records(FILE* file, uint32_t byte_count) {
   uint8_t data[16];
@@ -205,4 +184,4 @@ void hex_write_image(FILE* file) {
   write_end_record(file);
 }
 
-void hex_save() { save_dialog(".hex", true, create_and_write); }
+void hex_save() { save_dialog(".hex", "w", true, hex_write_image); }

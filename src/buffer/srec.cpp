@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
@@ -82,28 +81,16 @@ uint16_t srec_load_from(FILE* file, const char* name) {
   hex_high_water = 0;
   data_records = 0;
   buffer_clear();
-  char line[kLineBufferSize];
-  while (read_record_line(file, line)) {
-    uint16_t accepted = ps.srec_s3 == 1 ? srec_parse_s3(line) : srec_parse_s1(line);
-    if (!accepted) return 0;
-  }
+  if (!record_lines_accepted(file, ps.srec_s3 == 1 ? srec_parse_s3 : srec_parse_s1)) return 0;
   if (data_records == 0) {
     hex_error(ps.srec_s3 == 1 ? " No S3 records in file" : " No S1 records in file",
               kReadErrorWidth);
     return 0;
   }
-  ps.work_addr = hex_high_water;
-  hex_high_water = 0;
-  ps.buffer_state_text = name;
-  status_redraw();
+  record_load_finish(name);
   return 1;
 }
 
 void srec_load() {
-  std::string name = file_list_pick(hex_file_list, ".hex", "hex files S3", 4);
-  if (name.empty()) return;
-  FILE* file = std::fopen(name.c_str(), "r");
-  if (!file) return;
-  srec_load_from(file, name.c_str());
-  std::fclose(file);
+  file_load_command(hex_file_list, ".hex", "hex files S3", 4, "r", srec_load_from);
 }

@@ -5,6 +5,7 @@
 // first occurrence of that character in the shown text is drawn in the hot-key colour.
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -122,30 +123,19 @@ uint16_t pick_define(PickMenu& menu, const char* title, uint8_t title_attr, uint
                      uint8_t exit_keys, uint8_t frame_style, const char* const* items,
                      uint8_t hotkey_attr) {
   delete[] menu.saved_cells;  // a menu defined again while shown gives its cells up
-  menu.items = items;
-  menu.hotkey_attr = hotkey_attr;
-  const int count = item_count(menu);
+  int count = 0;
+  while (items && items[count]) ++count;
   const int title_len = title ? static_cast<int>(std::strlen(title)) : 0;
   int w = title_len + 4;
-  for (int i = 0; i < count; ++i) {
-    const int len = shown_length(items[i], hotkey_attr);
-    if (len > w) w = len;
-  }
-  menu.width = static_cast<int16_t>(w + 4);
-  menu.height = static_cast<int16_t>(count + 2);
-  menu.title = title;
-  menu.title_attr = title_attr;
-  menu.frame_attr = frame_attr;
-  menu.item_attr = item_attr;
-  menu.selected_attr = selected_attr;
-  menu.disabled_attr = disabled_attr;
-  menu.exit_keys = exit_keys;
-  menu.frame_style = frame_style;
-  menu.left = menu.top = 0;
-  menu.current = 1;
-  menu.help_handler = nullptr;
-  menu.saved_cells = nullptr;
-  menu.enabled_mask = 0x7FFFFFFFu;
+  for (int i = 0; i < count; ++i) w = std::max(w, shown_length(items[i], hotkey_attr));
+  // Not shown, item 1 current, no help, items 1 to 31 enabled.
+  menu = PickMenu{.height = static_cast<int16_t>(count + 2),
+                  .width = static_cast<int16_t>(w + 4),
+                  .title = title, .title_attr = title_attr, .frame_attr = frame_attr,
+                  .item_attr = item_attr, .selected_attr = selected_attr,
+                  .disabled_attr = disabled_attr, .exit_keys = exit_keys,
+                  .frame_style = frame_style, .current = 1, .items = items,
+                  .hotkey_attr = hotkey_attr, .enabled_mask = 0x7FFFFFFFu};
   const bool bad = menu.width > W || menu.width < 5 || menu.height < 4 || menu.height > H ||
                    frame_style < 1 || frame_style > 3 || title_len > menu.width - 8;
   return bad ? 1 : 0;
@@ -328,16 +318,10 @@ uint16_t menu_bar_define(MenuBar& bar, uint8_t bar_attr, uint8_t title_attr, uin
                          const char* const* titles, uint8_t hotkey_attr,
                          PickMenu* const* pulldowns) {
   delete[] bar.saved_line;  // a bar defined again gives up the line it held
-  bar.bar_attr = bar_attr;
-  bar.title_attr = title_attr;
-  bar.selected_attr = selected_attr;
-  bar.titles = titles;
-  bar.hotkey_attr = hotkey_attr;
-  bar.pulldowns = pulldowns;
-  bar.help_handler = nullptr;
-  bar.saved_line = nullptr;
-  bar.current = 0;
-  bar.active = 1;
+  // No help handler, no line held, resting (current 0), active.
+  bar = MenuBar{.bar_attr = bar_attr, .title_attr = title_attr, .selected_attr = selected_attr,
+                .titles = titles, .pulldowns = pulldowns, .active = 1,
+                .hotkey_attr = hotkey_attr};
   return 0;
 }
 

@@ -117,7 +117,6 @@ uint16_t win_open(Window& w, int16_t left, int16_t top, int16_t width, int16_t h
                   uint8_t frame_style) {
   if (w.is_open) win_close(w);
   w.is_open = 0;
-  const ConsoleState st = platform::con_query();
   if (left < 1 || top < 1 || width < 3 || height < 3 ||
       left + width - 1 > platform::kScreenWidth || top + height - 1 > platform::kScreenHeight)
     return 1;
@@ -145,12 +144,8 @@ uint16_t win_open(Window& w, int16_t left, int16_t top, int16_t width, int16_t h
   w.frame_style = frame_style;
   w.is_open = 1;
   draw_frame(left, top, width, height, frame_attr, title_attr, frame_style, w.title);
-  set_interior(w);
-  platform::con_clear();
-  w.cursor_x = 1;
-  w.cursor_y = 1;
-  platform::con_restore(st);
-  return 0;
+  // A fresh interior: blanks in text_attr, the cursor at (1, 1), the console as found.
+  return win_clear(w);
 }
 
 uint16_t win_clear(Window& w) {

@@ -68,6 +68,15 @@ TEST(StatusPanel, TextsArePrintedAsTheyAre) {
   win_close(status_window);
 }
 
+TEST(StatusPanel, ALongFileNameIsCutToItsRow) {
+  Rig rig;
+  ps.buffer_state_text = "a_rather_long_image_name.hex";
+  status_redraw();
+  EXPECT_EQ(Session::panel_row(2), "    buffer: a_rather_long_ima ");
+  EXPECT_EQ(Session::panel_row(3), "    device: 27C64             ");
+  win_close(status_window);
+}
+
 TEST(DipPatterns, RowsOfTheBoard) {
   // Switches 1 to 12, U = up, D = down.
   const std::pair<int, const char*> cases[] = {
@@ -199,22 +208,22 @@ TEST(FileExit, UnwritableFileShowsTheMessageAndStillExits) {
 }
 
 TEST(Options, PortsAndTheHardwareTest) {
-  Session s;
-  s.type("o2");
-  s.run();
-  EXPECT_EQ(ps.port_data_addr, 632);
-  EXPECT_EQ(ps.port_status_addr, 633);
-  EXPECT_EQ(ps.port_control_addr, 634);
-  EXPECT_EQ(Session::panel_row(9).substr(0, 16), "       lpt: lpt2");
-  app_teardown();
-
-  Session back;
-  back.type("o21");
-  back.run();
-  EXPECT_EQ(ps.port_data_addr, 888);
-  EXPECT_EQ(ps.port_status_addr, 889);
-  EXPECT_EQ(ps.port_control_addr, 890);
-  EXPECT_EQ(Session::panel_row(9).substr(0, 16), "       lpt: lpt1");
+  struct Port {
+    const char* keys;
+    uint16_t data, status, control;
+    const char* shown;
+  };
+  const Port cases[] = {{"o2", 632, 633, 634, "       lpt: lpt2"},
+                        {"o21", 888, 889, 890, "       lpt: lpt1"}};
+  for (const Port& c : cases) {
+    Session s;
+    s.type(c.keys);
+    s.run();
+    EXPECT_EQ(ps.port_data_addr, c.data) << c.keys;
+    EXPECT_EQ(ps.port_status_addr, c.status) << c.keys;
+    EXPECT_EQ(ps.port_control_addr, c.control) << c.keys;
+    EXPECT_EQ(Session::panel_row(9).substr(0, 16), c.shown) << c.keys;
+  }
 }
 
 TEST(Options, TesthardwareFindsTheBoardOnlyAtLpt1) {

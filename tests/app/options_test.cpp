@@ -14,6 +14,17 @@ std::string panel_value(int k) {  // the text after a label of the status panel
 constexpr int kBurntimeRow = 5, kOffsetRow = 6, kPin7Row = 7, kFastEraseRow = 8,
               kMethodRow = 4;
 
+// Opens a number dialog with its keys, optionally clears the field, types and ends
+// the edit with Enter or Esc.
+void edit_dialog(Session& s, const char* open_keys, bool clear_first, const char* typed,
+                 bool escape) {
+  s.type(open_keys);
+  if (clear_first) s.key(keys::CtrlEnd);
+  s.type(typed);
+  s.key(escape ? keys::Esc : keys::Enter);
+  s.run();
+}
+
 struct Edit {
   const char* name;
   bool clear_first;  // Ctrl-End before typing
@@ -35,11 +46,7 @@ TEST(Burntime, DialogEditsNumberAndText) {
   };
   for (const Edit& c : cases) {
     Session s;
-    s.type("pb");
-    if (c.clear_first) s.key(keys::CtrlEnd);
-    s.type(c.typed);
-    s.key(c.escape ? keys::Esc : keys::Enter);
-    s.run();
+    edit_dialog(s, "pb", c.clear_first, c.typed, c.escape);
     EXPECT_EQ(ps.burn_time, c.burn_time) << c.name;
     EXPECT_EQ(ps.burn_time_text, c.shown) << c.name;
     EXPECT_EQ(panel_value(kBurntimeRow), c.shown) << c.name;
@@ -75,11 +82,7 @@ TEST(Offset, DialogEditsNumberAndText) {
     Session s;
     ps.address_offset = 0x777;
     ps.offset_text = "000777";
-    s.type("po");
-    s.key(keys::CtrlEnd);
-    s.type(c.typed);
-    s.key(c.escape ? keys::Esc : keys::Enter);
-    s.run();
+    edit_dialog(s, "po", true, c.typed, c.escape);
     EXPECT_EQ(ps.address_offset, c.offset) << c.name;
     EXPECT_EQ(ps.offset_text, c.shown) << c.name;
     EXPECT_EQ(panel_value(kOffsetRow), c.shown) << c.name;

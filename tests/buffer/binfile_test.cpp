@@ -82,10 +82,7 @@ TEST_F(BinTest, APageTheBufferLostReadsAsZeros) {
 
 TEST_F(BinTest, SaveDialogAppendsTheExtensionAndAsksAgainWithoutABeep) {
   buffer_put_byte(0, 0xA1);
-  rig.vp.push_keys("no/such");
-  rig.vp.push_key(platform::keys::Enter);
-  rig.vp.push_keys("img.bin");
-  rig.vp.push_key(platform::keys::Enter);
+  answer_prompts({"no/such", "img.bin"});
   bin_save();
   EXPECT_EQ(rig.vp.beeps, 0);
   std::string saved = read_file("img.bin.bin");

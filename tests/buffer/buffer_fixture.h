@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,34 @@ class BufferTest : public ::testing::Test {
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
     std::fclose(f);
     return out;
+  }
+
+  // Queues the answers to the file-name prompts, each ended with Enter.
+  void answer_prompts(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      rig.vp.push_keys(name);
+      rig.vp.push_key(platform::keys::Enter);
+    }
+  }
+
+  // What a record load left: refused with message in the "ERROR" box and the status
+  // text as it was ("before"), or loaded (no box) with value at address, work_addr and
+  // the file name shown.
+  void expect_record_load(uint16_t loaded, const char* message, uint32_t address, uint8_t value,
+                          uint32_t work_addr, const char* name) {
+    if (message) {
+      EXPECT_EQ(loaded, 0);
+      ASSERT_EQ(waits.size(), 1u);
+      EXPECT_NE(waits[0].find(std::string("│") + message), std::string::npos) << waits[0];
+      EXPECT_NE(waits[0].find("ERROR"), std::string::npos);
+      EXPECT_EQ(ps.buffer_state_text, "before");
+    } else {
+      EXPECT_EQ(loaded, 1);
+      EXPECT_TRUE(waits.empty()) << (waits.empty() ? "" : waits[0]);
+      EXPECT_EQ(buffer_get_byte(address), value);
+      EXPECT_EQ(ps.work_addr, work_addr);
+      EXPECT_EQ(ps.buffer_state_text, name);
+    }
   }
 
   // The first count bytes of the image, read through buffer_get_byte.

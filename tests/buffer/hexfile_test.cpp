@@ -112,20 +112,8 @@ TEST_F(HexTest, LinesAndWhatBecomesOfThem) {
     waits.clear();
     resize(c.device_size);
     ps.buffer_state_text = "before";
-    uint16_t loaded = load_hex(c.text);
-    if (c.message) {
-      EXPECT_EQ(loaded, 0);
-      ASSERT_EQ(waits.size(), 1u);
-      EXPECT_NE(waits[0].find(std::string("│") + c.message), std::string::npos) << waits[0];
-      EXPECT_NE(waits[0].find("ERROR"), std::string::npos);
-      EXPECT_EQ(ps.buffer_state_text, "before");
-    } else {
-      EXPECT_EQ(loaded, 1);
-      EXPECT_TRUE(waits.empty()) << (waits.empty() ? "" : waits[0]);
-      EXPECT_EQ(buffer_get_byte(c.address), c.value);
-      EXPECT_EQ(ps.work_addr, c.work_addr);
-      EXPECT_EQ(ps.buffer_state_text, "test.hex");
-    }
+    expect_record_load(load_hex(c.text), c.message, c.address, c.value, c.work_addr,
+                       "test.hex");
   }
 }
 
@@ -246,7 +234,9 @@ TEST_F(HexTest, PicSaveCoversTheProgramWordsOfTheSelectedPart) {
     auto lines = lines_of(written(hex_write_image));
     ASSERT_EQ(lines.size(), c.program_records + 1 + 8 + 1);
     EXPECT_EQ(lines[c.program_records].substr(0, 9), ":02400E00");
-    if (c.device_size == 2048) EXPECT_EQ(lines[255].substr(0, 9), ":100FF000");
+    if (c.device_size == 2048) {
+      EXPECT_EQ(lines[255].substr(0, 9), ":100FF000");
+    }
   }
 }
 
@@ -261,8 +251,7 @@ TEST_F(HexTest, PicLoadErasesTwelveBitWordsForThe12C50x) {
 }
 
 TEST_F(HexTest, SaveDialogAppendsTheExtension) {
-  rig.vp.push_keys("out.hex");
-  rig.vp.push_key(platform::keys::Enter);
+  answer_prompts({"out.hex"});
   buffer_put_byte(0, 0x01);
   ps.work_addr = 1;
   hex_save();
@@ -271,10 +260,7 @@ TEST_F(HexTest, SaveDialogAppendsTheExtension) {
 }
 
 TEST_F(HexTest, SaveDialogBeepsAndAsksAgainWhenTheFileCannotBeMade) {
-  rig.vp.push_keys("no/such");
-  rig.vp.push_key(platform::keys::Enter);
-  rig.vp.push_keys("good");
-  rig.vp.push_key(platform::keys::Enter);
+  answer_prompts({"no/such", "good"});
   hex_save();
   EXPECT_EQ(rig.vp.beeps, 1);
   EXPECT_EQ(read_file("good.hex"), kEnd);

@@ -87,19 +87,8 @@ TEST_F(SrecTest, LinesAndWhatBecomesOfThem) {
     resize(c.device_size);
     ps.srec_s3 = c.s3_mode;
     ps.buffer_state_text = "before";
-    uint16_t loaded = load(srec_load_from, c.text, "img.hex");
-    if (c.message) {
-      EXPECT_EQ(loaded, 0);
-      ASSERT_EQ(waits.size(), 1u);
-      EXPECT_NE(waits[0].find(std::string("│") + c.message), std::string::npos) << waits[0];
-      EXPECT_EQ(ps.buffer_state_text, "before");
-    } else {
-      EXPECT_EQ(loaded, 1);
-      EXPECT_TRUE(waits.empty()) << (waits.empty() ? "" : waits[0]);
-      EXPECT_EQ(buffer_get_byte(c.address), c.value);
-      EXPECT_EQ(ps.work_addr, c.work_addr);
-      EXPECT_EQ(ps.buffer_state_text, "img.hex");
-    }
+    expect_record_load(load(srec_load_from, c.text, "img.hex"), c.message, c.address, c.value,
+                       c.work_addr, "img.hex");
   }
 }
 

@@ -13,12 +13,6 @@ const uint8_t kBarA = make_attr(15, 1), kTitleA = make_attr(14, 1), kSelA = make
 const uint8_t kItemHotA = make_attr(12, 5);
 
 const char* const kTitles[] = {"FFile", "DDevice", "PProgsettings", "AAction", "OOptions", nullptr};
-const char* const kFile[] = {"LLoadfile",  "BLoadBin",    "HLoadHexIN",  "1LoadHexS1",
-                             "3LoadHexS3", "SSavebuffer", "XSavebufheX", "VViewbuffer",
-                             "EExit",      "AAbout",      nullptr};
-const char* const kDevice[] = {"24CXX", "27CXX",  "28CXX",  "28FXX", "29FXX", "16C84",
-                               "16F84", "12C50X", "16C6XX", "93CXX", "27xxx", "AT29Cxxx",
-                               nullptr};
 const char* const kProg[] = {"EExpress",     "NNormal",      "BBurntime",  "OOffset",
                              "724Cpin7",     "SPICSettings", "FFastErase", nullptr};
 const char* const kAction[] = {"RRead",        "PProgram",    "CCheckempty",  "MCoMpare",
@@ -32,7 +26,7 @@ class MenuBarTest : public ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
-    const char* const* items[] = {kFile, kDevice, kProg, kAction, kOptions};
+    const char* const* items[] = {kFileItems, kDeviceItems, kProg, kAction, kOptions};
     for (int i = 0; i < 5; ++i)
       define_pulldown(menus[i], items[i], i == 1 ? 0 : kItemHotA);
     for (int i = 0; i < 5; ++i) pulldowns[i] = &menus[i];

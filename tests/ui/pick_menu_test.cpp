@@ -9,13 +9,6 @@ namespace {
 const uint8_t kTitleA = make_attr(14, 3), kFrameA = make_attr(1, 3), kItemA = make_attr(15, 5),
               kSelA = make_attr(15, 1), kDisA = make_attr(7, 5), kHotA = make_attr(12, 5);
 
-const char* const kFileItems[] = {"LLoadfile",  "BLoadBin",    "HLoadHexIN",  "1LoadHexS1",
-                                  "3LoadHexS3", "SSavebuffer", "XSavebufheX", "VViewbuffer",
-                                  "EExit",      "AAbout",      nullptr};
-const char* const kDeviceItems[] = {"24CXX", "27CXX",  "28CXX",  "28FXX", "29FXX", "16C84",
-                                    "16F84", "12C50X", "16C6XX", "93CXX", "27xxx", "AT29Cxxx",
-                                    nullptr};
-
 class PickMenuTest : public ToolkitTest {
  protected:
   uint16_t define(PickMenu& m, const char* const* items, const char* title = nullptr,

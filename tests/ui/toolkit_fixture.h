@@ -11,6 +11,15 @@
 
 namespace keys = platform::keys;
 
+// The application's File and Device pull-downs: with and without hot keys.
+inline const char* const kFileItems[] = {"LLoadfile",  "BLoadBin",    "HLoadHexIN",  "1LoadHexS1",
+                                         "3LoadHexS3", "SSavebuffer", "XSavebufheX", "VViewbuffer",
+                                         "EExit",      "AAbout",      nullptr};
+inline const char* const kDeviceItems[] = {"24CXX",  "27CXX",  "28CXX",  "28FXX",
+                                           "29FXX",  "16C84",  "16F84",  "12C50X",
+                                           "16C6XX", "93CXX",  "27xxx",  "AT29Cxxx",
+                                           nullptr};
+
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
