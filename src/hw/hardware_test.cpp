@@ -11,8 +11,7 @@ namespace {
 
 // Status bit 7 after line_d0 was set to level and given time to settle.
 uint16_t loop_back(bool level) {
-  data_set(line_d0, level);
-  write_data();
+  data_write(line_d0, level);
   pit_delay(1000);
   return (read_status() & serial_in) ? 1 : 0;
 }
@@ -22,12 +21,9 @@ uint16_t loop_back(bool level) {
 uint16_t hardware_test(uint16_t quiet) {
   win_open(info_window, 12, 13, 37, 6, nullptr, make_attr(15, 9), make_attr(4, 7), make_attr(3, 1), 1);
   power_up_strobe_off();
-  control_set(chip_strobe, false);
-  write_control();
-  control_set(data_drive, true);
-  write_control();
-  control_set(vcc_on, true);
-  write_control();
+  control_write(chip_strobe, false);
+  control_write(data_drive, true);
+  control_write(vcc_on, true);
   pit_delay(15000);
 
   const uint16_t h = loop_back(true);   // line high: the status bit reads 0
@@ -47,7 +43,6 @@ uint16_t hardware_test(uint16_t quiet) {
   }
   win_close(info_window);
   power_off();
-  control_set(data_drive, false);
-  write_control();
+  control_write(data_drive, false);
   return result;
 }

@@ -35,19 +35,13 @@ void idle_shadows(bool strobe) {
 // the last bit sent.
 void shift_bits(uint32_t address, bool pauses, bool release_d1) {
   for (int n = 18; n >= 0; --n) {
-    data_set(line_d1, (address >> n) & 1u);
-    write_data();
+    data_write(line_d1, (address >> n) & 1u);
     pause(pauses);
-    data_set(line_d0, true);
-    write_data();
+    data_write(line_d0, true);
     pause(pauses);
-    data_set(line_d0, false);
-    write_data();
+    data_write(line_d0, false);
     pause(pauses);
-    if (release_d1) {
-      data_set(line_d1, false);
-      write_data();
-    }
+    if (release_d1) data_write(line_d1, false);
   }
 }
 
@@ -55,22 +49,18 @@ uint8_t read_byte(bool pauses) {
   data_set(line_d1, true);  // the read-back register takes the data bus
   write_data();
   pause(pauses);
-  data_set(line_d2, false);
-  write_data();
+  data_write(line_d2, false);
   pause(pauses);
   data_set(line_d1, false);  // load ends: bit 7 is on read_line
   write_data();
-  data_set(line_d2, true);
-  write_data();
+  data_write(line_d2, true);
   uint8_t result = 0;
   for (int n = 7; n >= 0; --n) {
     pause(pauses);
     if (!(read_status() & read_line)) result |= static_cast<uint8_t>(1u << n);
-    data_set(line_d2, false);
-    write_data();
+    data_write(line_d2, false);
     pause(pauses);
-    data_set(line_d2, true);
-    write_data();
+    data_write(line_d2, true);
   }
   return result;
 }
@@ -83,8 +73,7 @@ void power_cycle(bool strobe, bool pauses) {
   write_control();
   write_data();
   pit_delay(25000);
-  control_set(vcc_on, true);
-  write_control();
+  control_write(vcc_on, true);
 }
 
 }  // namespace
@@ -95,7 +84,19 @@ void data_set(uint16_t bits, bool on) { shadow_set(ps.data_shadow, bits, on); }
 void write_control() { platform::port_out(ps.port_control_addr, static_cast<uint8_t>(ps.control_shadow)); }
 void write_data() { platform::port_out(ps.port_data_addr, static_cast<uint8_t>(ps.data_shadow)); }
 void write_data_byte(uint8_t byte) { platform::port_out(ps.port_data_addr, byte); }
+
+void control_write(uint16_t bits, bool on) {
+  control_set(bits, on);
+  write_control();
+}
+
+void data_write(uint16_t bits, bool on) {
+  data_set(bits, on);
+  write_data();
+}
+
 uint8_t read_status() { return platform::port_in(ps.port_status_addr); }
+uint16_t serial_line() { return (read_status() & serial_in) ? 0 : 1; }
 
 void power_up() {
   power_cycle(true, true);
@@ -124,8 +125,7 @@ void prog_mode_enter() {
   write_control();
   write_data();
   pit_delay(1194);
-  control_set(vpp_off, false);
-  write_control();
+  control_write(vpp_off, false);
   pit_delay(12000);
 }
 
@@ -136,8 +136,7 @@ void prog_mode_exit() {
   write_control();
   write_data();
   pit_delay(11932);
-  control_set(vcc_on, false);
-  write_control();
+  control_write(vcc_on, false);
 }
 
 void prog_mode_drop() {

@@ -22,7 +22,12 @@ void data_set(uint16_t bits, bool on);
 void write_control();
 void write_data();
 void write_data_byte(uint8_t byte);  // straight to the data register, shadow untouched
+// One line change made and written at once.
+void control_write(uint16_t bits, bool on);
+void data_write(uint16_t bits, bool on);
 uint8_t read_status();
+// The logical level of the serial line: 1 when status bit 7 reads 0.
+uint16_t serial_line();
 
 void power_up();
 void power_up_strobe_off();

@@ -200,4 +200,44 @@ TEST_F(Pic16Test, ConfigurationWindow) {
   EXPECT_EQ(conf_window.top, 17);
 }
 
+// Programming and verifying mark every 19th word, whatever the size of the part: a
+// stop at word 400 shows the marks after words 19, 38, ..., 399 (a mark every
+// device_size / 52 words would give 44 on the 16C620 and 10 on the 16C622).
+struct MarksCase {
+  const char* device;
+  bool program;  // else the verify
+};
+
+class Pic16Marks : public Pic16Test, public ::testing::WithParamInterface<MarksCase> {};
+
+TEST_P(Pic16Marks, ProgramAndVerifyMarkEvery19thWord) {
+  const MarksCase& c = GetParam();
+  sim::PicChip* chip = insert(c.device);
+  erased_image();
+  constexpr uint16_t kStop = 400;
+  if (c.program) {
+    chip->set_stuck(kStop, 0, 0x0001);  // reads back 0x3FFE
+    pic_program();
+  } else {
+    pic_image[kStop] = 0;
+    pic_verify();
+  }
+  ASSERT_EQ(waits.screens.size(), 1u);
+  const std::string& screen = waits.screens[0];
+  const std::string mark = "\u25A0";
+  int marks = 0;
+  for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1))
+    ++marks;
+  EXPECT_EQ(marks, (kStop - 1) / 19) << screen;
+  EXPECT_TRUE(rig.socket_unpowered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pic16Marks,
+                         ::testing::Values(MarksCase{"16C620", true}, MarksCase{"16C622", true},
+                                           MarksCase{"16C620", false}, MarksCase{"16C622", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.device) +
+                                  (info.param.program ? "_program" : "_verify");
+                         });
+
 }  // namespace

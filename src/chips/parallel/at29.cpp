@@ -32,11 +32,6 @@ constexpr CycleForm kWrite{false, true, 0, AddressShift::keep_d1, 0, true, 0, 0,
 // The fourth erase cycle writes at the address the third one left.
 constexpr CycleForm kWriteSameAddress{false, true, 0, AddressShift::none, 0, true, 0, 0, 1};
 
-void control(uint16_t bits, bool on) {
-  control_set(bits, on);
-  write_control();
-}
-
 template <size_t N>
 void send(const Command (&sequence)[N]) {
   for (const Command& c : sequence) write_cycle(c.address, c.byte, kWrite);
@@ -44,10 +39,7 @@ void send(const Command (&sequence)[N]) {
 
 // Vcc on at once, strobe released, no programming voltage; then 50 ms to settle.
 void direct_power_up(bool clear_drive) {
-  control(chip_strobe, false);
-  control_set(vcc_on | vpp_off, true);
-  if (clear_drive) control_set(data_drive, false);
-  write_control();
+  power_on_at_once(clear_drive);
   pit_delay(30000);
   pit_delay(30000);
 }
@@ -65,7 +57,7 @@ void at29_program() {
   const uint32_t entry_work_addr = ps.work_addr;
   progress_open("programming chip", 4);
   direct_power_up(true);
-  control(data_drive, false);
+  control_write(data_drive, false);
   shift_address_keep_d1(0);
   uint16_t bytes_left = ps.sector_size;
   uint16_t sector_no = 0;
@@ -94,41 +86,19 @@ void at29_program() {
   win_close(progress_window);
   ps.work_addr = entry_work_addr;
 
-  progress_open("verifying chip", 4);
-  control(data_drive, false);
-  Progress progress = progress_start();
-  for (uint32_t i = 0; i < extent; ++i) {
-    const uint8_t wanted = buffer_get_byte(i);
-    bool matched = false;
-    for (int read = 1; read <= kVerifyReads && !matched; ++read) {
-      shift_address(device_address(i));
-      matched = read_data_byte() == wanted;
-    }
-    if (!matched) {
-      win_printf(progress_window, "       Error at 0x%lX",
-                 static_cast<unsigned long>(device_address(i)));
-      routine_beep();
-      power_off();
-      wait_key();
-      win_close(progress_window);
-      power_off();
-      return;
-    }
-    progress_step(progress);
-  }
-  win_close(progress_window);
-  power_off();
+  control_write(data_drive, false);
+  verify_pass(extent, VerifyPass{4, kVerifyReads, "       ", false});
 }
 
 void at29_read_id() {
   progress_open("ID CODE", 4);
-  control(data_drive, false);
+  control_write(data_drive, false);
   shift_address_fast(0);
   direct_power_up(false);
-  control(data_drive, false);
+  control_write(data_drive, false);
   send(kIdEntry);
   pit_delay(30000);
-  control(data_drive, false);
+  control_write(data_drive, false);
   shift_address_keep_d1(0);
   const uint8_t manufacturer = read_data_byte();
   shift_address_keep_d1(1);
@@ -147,10 +117,10 @@ void at29_read_id() {
 void at29_erase() {
   progress_open("erasing chip", 4);
   for (int command = 0; command < 4; ++command) {
-    control(data_drive, false);
+    control_write(data_drive, false);
     shift_address_fast(0);
     direct_power_up(false);
-    control(data_drive, false);
+    control_write(data_drive, false);
     send(kChipEraseHead);
     pit_delay(1);
     write_cycle(kUnlock1, 0xAA, kWriteSameAddress);

@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/state.h"
+#include "buffer/buffer.h"
 #include "hw/port.h"
 
 namespace {
@@ -74,6 +75,33 @@ void routine_end(Window* first, Window* second) {
   routine_beep();
   if (second) win_close(*second);
   if (first) win_close(*first);
+  power_off();
+}
+
+void verify_pass(uint32_t extent, const VerifyPass& pass) {
+  progress_open("verifying chip", pass.text_colour);
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < extent; ++i) {
+    const uint8_t wanted = buffer_get_byte(i);
+    bool matched = false;
+    for (int read = 1; read <= pass.reads && !matched; ++read) {
+      shift_address(device_address(i));
+      matched = read_data_byte() == wanted;
+    }
+    if (!matched) {
+      if (pass.off_before_message) power_off();
+      win_printf(progress_window, "%sError at 0x%lX", pass.indent,
+                 static_cast<unsigned long>(device_address(i)));
+      routine_beep();
+      if (!pass.off_before_message) power_off();
+      wait_key();
+      win_close(progress_window);
+      power_off();
+      return;
+    }
+    progress_step(progress);
+  }
+  win_close(progress_window);
   power_off();
 }
 

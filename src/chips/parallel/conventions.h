@@ -42,6 +42,19 @@ void error_stop(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // may be null), socket off.
 void routine_end(Window* first, Window* second = nullptr);
 
+// The read-back pass that ends the flash programming routines, in "verifying chip":
+// buffer addresses below extent, each read with pauses up to `reads` times until it
+// equals the buffer byte. The first that never does is reported as
+// "<indent>Error at 0x<device address>" with one beep and a key wait. The socket is
+// off at the end either way.
+struct VerifyPass {
+  uint16_t text_colour;
+  int reads;
+  const char* indent;       // blanks before "Error at"
+  bool off_before_message;  // power_off before the message, else after the beep
+};
+void verify_pass(uint32_t extent, const VerifyPass& pass);
+
 // Buffer address to device address: the offset added (32-bit), and for the devices
 // whose strobe is a write enable, the 32 KB copy of A14 into A15.
 uint32_t device_address(uint32_t i);

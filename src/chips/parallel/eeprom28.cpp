@@ -20,11 +20,6 @@ constexpr uint16_t kMaxWait = 15000;
 // on the bus, a 2-tick write strobe.
 constexpr CycleForm kByteWrite{true, true, 0, AddressShift::fast, 0, true, 0, 0, 2};
 
-void control(uint16_t bits, bool on) {
-  control_set(bits, on);
-  write_control();
-}
-
 void show_write_attempt(uint32_t address, uint8_t out, uint8_t in, uint16_t wait) {
   win_printf(info_window, "address = 0x%lX\n out = 0x%X\n in  = 0x%X\n Twc = %d mS\r ",
              static_cast<unsigned long>(address), unsigned{out}, unsigned{in}, wait / 1000);
@@ -43,12 +38,9 @@ void eeprom28_program() {
   win_open(info_window, 55, 15, 22, 6, nullptr, make_attr(15, 9), make_attr(4, 7),
            make_attr(3, 1), 1);
   progress_open("programming chip", 4);
-  control(chip_strobe, false);
-  control_set(vcc_on | vpp_off, true);
-  control_set(data_drive | chip_strobe, false);
-  write_control();
+  power_on_at_once(true);  // at once, without the power-up waits
   shift_address_fast(0);
-  control(data_drive, true);
+  control_write(data_drive, true);
   const uint32_t extent = clamp_work_addr();
 
   Progress progress = progress_start();
@@ -58,7 +50,7 @@ void eeprom28_program() {
       const uint8_t b = buffer_get_byte(i);
       write_cycle(address, b, kByteWrite);
       pit_delay(write_wait);
-      control(data_drive, false);
+      control_write(data_drive, false);
       shift_address_fast(address);
       const uint8_t r = read_data_byte();
       show_write_attempt(i, b, r, write_wait);
@@ -67,7 +59,7 @@ void eeprom28_program() {
         win_printf(progress_window, "error");
         routine_beep();
         power_off();
-        control(vpp_off, true);
+        control_write(vpp_off, true);
         wait_key();
         close_both();
         power_off();
@@ -80,7 +72,7 @@ void eeprom28_program() {
 
   close_both();
   progress_open("verifying chip", 4);
-  control(data_drive, false);
+  control_write(data_drive, false);
   shift_address_fast(0);
   progress = progress_start();
   for (uint32_t i = 0; i < extent; ++i) {

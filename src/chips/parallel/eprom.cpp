@@ -26,31 +26,26 @@ struct PulseTiming {
 constexpr PulseTiming kCmos{150, 200, 100, 100, "Twc = %d uS\r", "Twc = %d uS\r "};
 constexpr PulseTiming kNmos{1000, 1000, 1000, 1000, "Twc = %d mS\r", "Twc = %d mS\r "};
 
-void control(uint16_t bits, bool on) {
-  control_set(bits, on);
-  write_control();
-}
-
 // One program pulse of b at device address, then the device is set up for the
 // read-back and the byte is read.
 uint8_t pulse_and_read(uint32_t address, uint8_t b, uint16_t width) {
-  control(chip_strobe, false);
-  control(vpp_off, false);
+  control_write(chip_strobe, false);
+  control_write(vpp_off, false);
   pit_delay(1);
   shift_address_fast(address);
-  control(vpp_off, false);
-  control(data_drive, true);
+  control_write(vpp_off, false);
+  control_write(data_drive, true);
   pit_delay(2);
   write_data_byte(b);
-  control(chip_strobe, true);
+  control_write(chip_strobe, true);
   pit_delay(width);
-  control(chip_strobe, false);
+  control_write(chip_strobe, false);
   restore_data_lines();
   pit_delay(2);
-  if (!ps.pgm_pin27) control(vpp_off, true);  // Vpp off for the read-back
-  control(data_drive, false);
+  if (!ps.pgm_pin27) control_write(vpp_off, true);  // Vpp off for the read-back
+  control_write(data_drive, false);
   pit_delay(2);
-  if (!ps.pgm_pin27) control(chip_strobe, true);  // chip enabled for the read-back
+  if (!ps.pgm_pin27) control_write(chip_strobe, true);  // chip enabled for the read-back
   pit_delay(4);
   return read_data_byte_fast();
 }
@@ -59,7 +54,7 @@ void fail(uint32_t i, bool vpp_write) {
   power_off();
   win_printf(progress_window, "Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
   routine_beep();
-  if (vpp_write) control(vpp_off, true);
+  if (vpp_write) control_write(vpp_off, true);
   wait_key();
   win_close(progress_window);
   win_close(info_window);
@@ -77,11 +72,11 @@ void eprom_program(uint16_t cmos) {
   uint16_t pulse_width = timing.first;
   win_printf(info_window, timing.first_text, pulse_width / timing.unit);
   power_up();
-  control(chip_strobe, false);
+  control_write(chip_strobe, false);
   pit_delay(10);
   shift_address_fast(0);
   const uint32_t extent = clamp_work_addr();
-  control(vpp_off, false);
+  control_write(vpp_off, false);
 
   Progress progress = progress_start();
   for (uint32_t i = 0; i < extent; ++i) {
@@ -100,14 +95,14 @@ void eprom_program(uint16_t cmos) {
     progress_step(progress);
   }
 
-  control(vpp_off, true);
+  control_write(vpp_off, true);
   win_close(progress_window);
   progress_open("verifying chip", 1);
-  control(data_drive, false);
+  control_write(data_drive, false);
   // A part whose strobe is its chip enable is enabled by the read-backs; when no byte
   // needed a pulse it never was, and the verify would read the floating bus (0xFF)
   // and pass whatever the chip holds.
-  if (!ps.pgm_pin27 && !(ps.control_shadow & chip_strobe)) control(chip_strobe, true);
+  if (!ps.pgm_pin27 && !(ps.control_shadow & chip_strobe)) control_write(chip_strobe, true);
   progress = progress_start();
   for (uint32_t i = 0; i < extent; ++i) {
     const uint8_t wanted = buffer_get_byte(i);

@@ -32,16 +32,11 @@ constexpr CycleForm kProgramVerifyWrite{false, false, 0, AddressShift::none, 0, 
 constexpr CycleForm kEraseSetupWrite{true, false, 0, AddressShift::none, 0, true, 5, 5, kStrobe};
 constexpr CycleForm kEraseVerifyWrite{false, false, 0, AddressShift::none, 0, true, 0, 5, kStrobe};
 
-void control(uint16_t bits, bool on) {
-  control_set(bits, on);
-  write_control();
-}
-
 // After a verify command: data lines back, bus turned round, the byte read.
 uint8_t read_after_verify_command() {
   restore_data_lines();
   pit_delay(5);
-  control(data_drive, false);
+  control_write(data_drive, false);
   pit_delay(5);
   return read_data_byte();
 }
@@ -78,9 +73,9 @@ void flash28_program() {
   if (zero_pass) ps.work_addr = ps.device_size;
   progress_open(zero_pass ? "programming chip zero" : "programming chip", 4);
   power_up_strobe_off();
-  control(chip_strobe, false);
+  control_write(chip_strobe, false);
   shift_address(0);
-  control(vpp_off, false);
+  control_write(vpp_off, false);
   const uint32_t extent = clamp_work_addr();
 
   Progress progress = progress_start();
@@ -91,7 +86,7 @@ void flash28_program() {
         power_off();
         win_printf(progress_window, "error");
         routine_beep();
-        control(vpp_off, true);
+        control_write(vpp_off, true);
         wait_key();
         win_close(progress_window);
         power_off();
@@ -103,28 +98,12 @@ void flash28_program() {
     }
     progress_step(progress);
   }
-  control(vpp_off, true);
+  control_write(vpp_off, true);
   win_close(progress_window);
   ps.work_addr = entry_work_addr;
   if (zero_pass) return;
 
-  progress_open("verifying chip", 2);
-  progress = progress_start();
-  for (uint32_t i = 0; i < extent; ++i) {
-    shift_address(device_address(i));
-    if (read_data_byte() != buffer_get_byte(i)) {
-      power_off();
-      win_printf(progress_window, "Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
-      routine_beep();
-      wait_key();
-      win_close(progress_window);
-      power_off();
-      return;
-    }
-    progress_step(progress);
-  }
-  win_close(progress_window);
-  power_off();
+  verify_pass(extent, VerifyPass{2, 1, "", true});
 }
 
 void flash28_erase() {
@@ -133,9 +112,9 @@ void flash28_erase() {
   if (!ps.fast_erase) flash28_program();
   progress_open("erasing chip", 15);
   power_up();
-  control(chip_strobe, false);
+  control_write(chip_strobe, false);
   shift_address(0);
-  control(vpp_off, false);
+  control_write(vpp_off, false);
   const uint32_t step = ps.fast_erase ? kFastEraseStep : 1;
   Progress progress = progress_start();
   int pulses = 1;
@@ -160,7 +139,7 @@ void flash28_erase() {
     progress_advance(progress, step);
   }
   power_off();
-  control(vpp_off, true);
+  control_write(vpp_off, true);
   ps.prezero_for_erase = 0;
   win_close(progress_window);
 }

@@ -52,11 +52,6 @@ constexpr EraseCycle kEraseSequence[] = {
     {kUnlock1, 0x10, {false, false, 0, AddressShift::paused, 0, true, 5, 0, kEraseStrobe}, 12000, false, 0},
 };
 
-void control(uint16_t bits, bool on) {
-  control_set(bits, on);
-  write_control();
-}
-
 void wait(uint16_t ticks) {
   if (ticks) pit_delay(ticks);
 }
@@ -75,12 +70,9 @@ void flash29_program() {
   offset_prompt();
   const uint32_t entry_work_addr = ps.work_addr;
   progress_open("programming chip", 4);
-  control(chip_strobe, false);
-  control_set(vcc_on | vpp_off, true);
-  control_set(data_drive | chip_strobe, false);
-  write_control();
+  power_on_at_once(true);  // at once, without the power-up waits
   shift_address(0);
-  control(data_drive, true);
+  control_write(data_drive, true);
   const uint32_t extent = clamp_work_addr();
 
   Progress progress = progress_start();
@@ -92,7 +84,7 @@ void flash29_program() {
     }
     pit_delay(2);
     restore_data_lines();
-    control(data_drive, false);
+    control_write(data_drive, false);
     pit_delay(2);
     // The byte is ready when it reads back; until then each key press reads again.
     while (read_data_byte() != b) {
@@ -104,43 +96,26 @@ void flash29_program() {
   win_close(progress_window);
   ps.work_addr = entry_work_addr;
 
-  progress_open("verifying chip", 2);
-  progress = progress_start();
-  for (uint32_t i = 0; i < extent; ++i) {
-    shift_address(device_address(i));
-    if (read_data_byte() != buffer_get_byte(i)) {
-      win_printf(progress_window, "Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
-      routine_beep();
-      power_off();
-      wait_key();
-      win_close(progress_window);
-      power_off();
-      return;
-    }
-    progress_step(progress);
-  }
-  win_close(progress_window);
-  power_off();
+  verify_pass(extent, VerifyPass{2, 1, "", false});
 }
 
 void flash29_erase() {
   offset_prompt();
   progress_open("erasing chip", 4);
-  control(data_drive, false);
+  control_write(data_drive, false);
   shift_address(0);
-  control(chip_strobe, false);
-  control_set(vcc_on | vpp_off, true);
-  write_control();
+  control_write(chip_strobe, false);
+  control_write(vcc_on | vpp_off, true);
   pit_delay(555);
   for (const EraseCycle& cycle : kEraseSequence) {
     write_cycle(cycle.address, cycle.byte, cycle.form);
     wait(cycle.close_wait);
-    if (cycle.close_clear_drive) control(data_drive, false);
+    if (cycle.close_clear_drive) control_write(data_drive, false);
     wait(cycle.close_wait2);
   }
   restore_data_lines();
   write_control();
-  control(data_drive, false);
+  control_write(data_drive, false);
   pit_delay(105);
   // The address register still holds 0x5555: poll there until the erase is done.
   do {

@@ -14,8 +14,7 @@ constexpr int kCompareReads = 25;  // reads of one byte before chip_compare_we g
 // The program input of 2764-type EPROMs must stay inactive while they are read.
 void release_pgm_if_pin27() {
   if (!ps.pgm_pin27) return;
-  control_set(chip_strobe, false);
-  write_control();
+  control_write(chip_strobe, false);
 }
 
 // write_enable: the devices whose strobe is a write enable (28C, AT29C), powered
@@ -26,8 +25,7 @@ void read_into_buffer(bool write_enable) {
   progress_open("reading chip", 0);
   if (write_enable) {
     power_up_strobe_off();
-    control_set(chip_strobe, false);
-    write_control();
+    control_write(chip_strobe, false);
     shift_address(0);
   } else {
     power_up();
@@ -56,23 +54,36 @@ void chip_read() { read_into_buffer(false); }
 
 void chip_read_we() { read_into_buffer(true); }
 
+namespace {
+
+// The checking loops: byte_ok(i) checks buffer address i and, when it fails, has
+// reported the error; the loop then stops. After each good byte: progress and the
+// abort key. Every way out ends the same.
+template <class Check>
+void check_bytes(uint32_t count, Check byte_ok) {
+  Progress progress = progress_start();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!byte_ok(i)) break;
+    progress_step(progress);
+    if (abort_key()) break;
+  }
+  routine_end(&progress_window);
+}
+
+}  // namespace
+
 void chip_blank_check() {
   if (ps.pic_mode) return;
   offset_prompt();
   progress_open("CheckEmpty chip", 4);
   power_up();
   release_pgm_if_pin27();
-  Progress progress = progress_start();
-  for (uint32_t i = 0; i < ps.device_size; ++i) {
+  check_bytes(ps.device_size, [](uint32_t i) {
     shift_address_fast(device_address(i));
-    if (read_data_byte_fast() != 0xFF) {
-      error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
-      break;
-    }
-    progress_step(progress);
-    if (abort_key()) break;
-  }
-  routine_end(&progress_window);
+    if (read_data_byte_fast() == 0xFF) return true;
+    error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+    return false;
+  });
 }
 
 void chip_compare() {
@@ -81,20 +92,14 @@ void chip_compare() {
   power_up();
   release_pgm_if_pin27();
   const uint32_t extent = clamp_work_addr();
-  control_set(data_drive, false);
-  write_control();
+  control_write(data_drive, false);
   pit_delay(5);
-  Progress progress = progress_start();
-  for (uint32_t i = 0; i < extent; ++i) {
+  check_bytes(extent, [](uint32_t i) {
     shift_address(device_address(i));
-    if (read_data_byte_fast() != buffer_get_byte(i)) {
-      error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
-      break;
-    }
-    progress_step(progress);
-    if (abort_key()) break;
-  }
-  routine_end(&progress_window);
+    if (read_data_byte_fast() == buffer_get_byte(i)) return true;
+    error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+    return false;
+  });
 }
 
 void chip_compare_we() {
@@ -102,27 +107,19 @@ void chip_compare_we() {
   progress_open("comparing chip", 0);
   power_up_strobe_off();
   pit_delay(30000);
-  control_set(chip_strobe, false);
-  write_control();
+  control_write(chip_strobe, false);
   const uint32_t extent = clamp_work_addr();
-  Progress progress = progress_start();
-  for (uint32_t i = 0; i < extent; ++i) {
+  check_bytes(extent, [](uint32_t i) {
     const uint32_t address = device_address_we(i);
     const uint8_t wanted = buffer_get_byte(i);
     uint8_t got = 0;
-    bool matched = false;
-    for (int attempt = 1; attempt <= kCompareReads && !matched; ++attempt) {
+    for (int attempt = 1; attempt <= kCompareReads; ++attempt) {
       shift_address(address);
       got = read_data_byte();
-      matched = got == wanted;
+      if (got == wanted) return true;
     }
-    if (!matched) {
-      error_stop(" Error at 0x%lX g = 0x%X buf = 0x%X",
-                 static_cast<unsigned long>(device_address(i)), unsigned{got}, unsigned{wanted});
-      break;
-    }
-    progress_step(progress);
-    if (abort_key()) break;
-  }
-  routine_end(&progress_window);
+    error_stop(" Error at 0x%lX g = 0x%X buf = 0x%X", static_cast<unsigned long>(device_address(i)),
+               unsigned{got}, unsigned{wanted});
+    return false;
+  });
 }

@@ -9,11 +9,6 @@ void wait(uint16_t ticks) {
   if (ticks) pit_delay(ticks);
 }
 
-void control(uint16_t bits, bool on) {
-  control_set(bits, on);
-  write_control();
-}
-
 void shift(AddressShift form, uint32_t address) {
   switch (form) {
     case AddressShift::none: return;
@@ -26,22 +21,28 @@ void shift(AddressShift form, uint32_t address) {
 }  // namespace
 
 void write_cycle(uint32_t address, uint8_t byte, const CycleForm& form) {
-  if (form.release_strobe) control(chip_strobe, false);
-  if (form.clear_drive) control(data_drive, false);
+  if (form.release_strobe) control_write(chip_strobe, false);
+  if (form.clear_drive) control_write(data_drive, false);
   wait(form.wait_a);
   shift(form.shift, address);
   wait(form.wait_d);
-  if (form.set_drive) control(data_drive, true);
+  if (form.set_drive) control_write(data_drive, true);
   wait(form.wait_b);
   write_data_byte(byte);
   wait(form.wait_c);
-  control(chip_strobe, true);
+  control_write(chip_strobe, true);
   pit_delay(form.strobe);
-  control(chip_strobe, false);
+  control_write(chip_strobe, false);
+}
+
+void power_on_at_once(bool clear_drive) {
+  control_write(chip_strobe, false);
+  control_set(vcc_on | vpp_off, true);
+  if (clear_drive) control_set(data_drive, false);
+  write_control();
 }
 
 void restore_data_lines() {
   data_set(line_d0 | line_d1, false);
-  data_set(line_d2, true);
-  write_data();
+  data_write(line_d2, true);
 }

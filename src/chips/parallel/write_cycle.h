@@ -22,6 +22,11 @@ struct CycleForm {
 
 void write_cycle(uint32_t address, uint8_t byte, const CycleForm& form);
 
+// Socket on at once, without the power-up waits, as the write-enabled devices are
+// switched on for programming: chip_strobe released (written on its own), then Vcc on
+// and Vpp off (and data_drive cleared when asked) in one control write.
+void power_on_at_once(bool clear_drive);
+
 // Puts the data lines back to their resting state after a byte went straight to the
 // data register: line_d0 = 0, line_d1 = 0, line_d2 = 1, and writes data.
 void restore_data_lines();

@@ -23,7 +23,6 @@
 #include "platform/pit.h"
 #include "ui/window.h"
 
-
 namespace {
 
 constexpr uint16_t kEdgePause = 5;  // around START and STOP
@@ -35,11 +34,6 @@ constexpr int kMaxPolls = 10;
 constexpr uint16_t kControlWrite = 0xA0;
 
 constexpr uint16_t kColourRead = 0, kColourCompare = 2, kColourProgram = 4;
-
-void lines_set(uint16_t lines, bool on) {
-  data_set(lines, on);
-  write_data();
-}
 
 // The device group and the bytes that address buffer address j.
 struct I2cAddress {
@@ -56,19 +50,14 @@ struct I2cAddress {
 enum class DriveAt { BeforeWindow, AfterStrobe, Last };
 
 void power_up_i2c(const char* title, uint16_t colour, DriveAt drive_at, uint16_t settle) {
-  auto drive = [] {
-    control_set(data_drive, true);
-    write_control();
-  };
+  auto drive = [] { control_write(data_drive, true); };
   if (drive_at == DriveAt::BeforeWindow) drive();
   progress_open(title, colour);
-  data_set(line_d0 | line_d1, true);
-  write_data();
+  data_write(line_d0 | line_d1, true);
   control_set(chip_strobe, ps.i2c_pin7_high == 0);  // the board inverts it onto pin 7
   write_control();
   if (drive_at == DriveAt::AfterStrobe) drive();
-  control_set(vcc_on, true);
-  write_control();
+  control_write(vcc_on, true);
   if (drive_at == DriveAt::Last) drive();
   pit_delay(settle);
 }
@@ -86,13 +75,13 @@ bool send_address(const I2cAddress& a) {
 // with SDA pulled low while SCL is high, so that STOP follows a repeated START.
 void no_ack_stop(bool short_form) {
   if (short_form) {
-    lines_set(line_d1, true);
+    data_write(line_d1, true);
     pit_delay(1);
-    lines_set(line_d0, true);
+    data_write(line_d0, true);
     pit_delay(1);
-    lines_set(line_d0, false);
+    data_write(line_d0, false);
     pit_delay(1);
-    lines_set(line_d1, false);
+    data_write(line_d1, false);
   } else {
     i2c_send_bit(1);
   }
@@ -138,7 +127,7 @@ bool byte_write(const I2cAddress& a, uint8_t b, int& polls) {
   // decides.
   if (i2c_send_acked(a.low())) {
     if (!i2c_send_acked(b)) return false;
-    lines_set(line_d0, false);
+    data_write(line_d0, false);
     i2c_stop();  // starts the write cycle
     if (!a.large) pit_delay(kPollPause);
   }
@@ -175,8 +164,7 @@ void i2c_read(bool large) {
   }
   win_close(progress_window);
   power_off();
-  control_set(data_drive, false);
-  write_control();
+  control_write(data_drive, false);
   ps.work_addr = ps.device_size;
   ps.buffer_state_text = "Chip dump";
   status_redraw();
@@ -199,8 +187,7 @@ void i2c_program(bool large) {
   }
   win_close(progress_window);
   power_off();
-  control_set(data_drive, false);
-  write_control();
+  control_write(data_drive, false);
 }
 
 void i2c_verify(bool large) {
@@ -224,40 +211,33 @@ void i2c_verify(bool large) {
 }  // namespace
 
 void i2c_start() {
-  lines_set(line_d0, false);
+  data_write(line_d0, false);
   pit_delay(kEdgePause);
-  lines_set(line_d1, false);
+  data_write(line_d1, false);
   pit_delay(kEdgePause);
 }
 
 void i2c_stop() {
-  lines_set(line_d1, true);
+  data_write(line_d1, true);
   pit_delay(kEdgePause);
-  lines_set(line_d0, true);
+  data_write(line_d0, true);
   pit_delay(kEdgePause);
 }
 
 void i2c_send_bit(uint16_t bit) {
-  lines_set(line_d0, bit != 0);
+  data_write(line_d0, bit != 0);
   pit_delay(kBitPause);
-  lines_set(line_d1, true);
+  data_write(line_d1, true);
   pit_delay(kBitPause);
-  lines_set(line_d1, false);
+  data_write(line_d1, false);
   pit_delay(kBitPause);
-  lines_set(line_d0, false);
+  data_write(line_d0, false);
 }
 
 uint16_t i2c_read_bit() {
-  data_set(line_d0, true);
-  data_set(line_d1, false);
-  write_data();
-  pit_delay(kBitPause);
-  lines_set(line_d1, true);
-  pit_delay(kBitPause);
-  const uint16_t bit = (read_status() & serial_in) ? 0 : 1;
-  pit_delay(kBitPause);
-  lines_set(line_d1, false);
-  return bit;
+  data_set(line_d0, true);  // SDA released for the device
+  data_write(line_d1, false);
+  return clock_sample(kBitPause);
 }
 
 void i2c_send_byte(uint16_t byte) {
@@ -289,8 +269,7 @@ void i2c_fail() {
   win_printf(progress_window, "error");
   hardware_test(1);
   power_off();
-  control_set(vpp_off, true);
-  write_control();
+  control_write(vpp_off, true);
   wait_key();
 }
 

@@ -19,7 +19,6 @@
 #include "hw/port.h"
 #include "platform/pit.h"
 
-
 namespace {
 
 constexpr uint16_t kBitPause = 2;
@@ -43,8 +42,7 @@ constexpr MwFrame k93c46x8{10, 0x300, 0x280, 0x260, 0x240, 1};
 constexpr MwFrame k9bitX8{13, 0xC00, 0xA00, 0x980, 0x900, 1};
 
 void select(bool on) {
-  control_set(chip_strobe, !on);
-  write_control();
+  control_write(chip_strobe, !on);
 }
 
 // An instruction without data (EWEN), in its own CS pulse.
@@ -59,8 +57,7 @@ uint16_t address_of(const MwFrame& f, uint32_t j) { return static_cast<uint16_t>
 
 void lines_idle() {
   data_set(line_d0, true);
-  data_set(line_d1, false);
-  write_data();
+  data_write(line_d1, false);
   select(false);
 }
 
@@ -80,42 +77,27 @@ const MwFrame& mw_frame() {
 }
 
 void mw_send_bit(uint16_t bit) {
-  data_set(line_d0, bit == 0);
-  write_data();
+  data_write(line_d0, bit == 0);
   pit_delay(kBitPause);
   data_set(line_d1, true);  // the device takes DI here
   write_data();
   pit_delay(kBitPause);
-  data_set(line_d0, true);
-  write_data();
+  data_write(line_d0, true);
   pit_delay(kBitPause);
-  data_set(line_d1, false);
-  write_data();
+  data_write(line_d1, false);
 }
 
-uint16_t mw_read_bit() {
-  pit_delay(kBitPause);
-  data_set(line_d1, true);
-  write_data();
-  pit_delay(kBitPause);
-  const uint16_t bit = (read_status() & serial_in) ? 0 : 1;
-  pit_delay(kBitPause);
-  data_set(line_d1, false);
-  write_data();
-  return bit;
-}
+uint16_t mw_read_bit() { return clock_sample(kBitPause); }
 
 void mw_send_byte(uint16_t byte) {
   for (int n = 7; n >= 0; --n) mw_send_bit((byte >> n) & 1);
 }
 
 uint16_t mw_read_byte() {
-  data_set(line_d1, false);
-  write_data();
+  data_write(line_d1, false);
   uint16_t value = 0;
   for (int n = 0; n < 8; ++n) value = (value << 1) | mw_read_bit();
-  data_set(line_d1, false);
-  write_data();
+  data_write(line_d1, false);
   return value;
 }
 
@@ -131,7 +113,7 @@ void mw_erase_all() {
   // With CS high again DO shows busy (0) or ready (1): wait while it is busy, and give
   // up quietly after 50 pauses.
   for (int n = 0; n < kStatusPolls; ++n) {
-    const bool ready = (read_status() & serial_in) == 0;
+    const bool ready = serial_line() == 1;
     if (ready) break;
     pit_delay(kStatusPause);
   }
@@ -141,12 +123,10 @@ void mw_erase_all() {
 void mw_read() {
   const MwFrame& f = mw_frame();
   Progress bar = progress_start();
-  control_set(data_drive, true);
-  write_control();
+  control_write(data_drive, true);
   progress_open("reading chip", kColourRead);
   lines_idle();
-  control_set(vcc_on, true);
-  write_control();
+  control_write(vcc_on, true);
   pit_delay(kReadSettle);
   for (uint32_t j = 0; j < ps.device_size; ++j) {
     select(true);
@@ -163,10 +143,8 @@ void mw_read() {
   }
   win_close(progress_window);
   socket_off();
-  data_set(line_d0, true);
-  write_data();
-  control_set(data_drive, false);
-  write_control();
+  data_write(line_d0, true);
+  control_write(data_drive, false);
   ps.work_addr = ps.device_size;
   ps.buffer_state_text = "Chip dump";
   status_redraw();
@@ -176,12 +154,10 @@ void mw_program() {
   const MwFrame& f = mw_frame();
   Progress bar = progress_start();
   if (ps.work_addr > ps.device_size) ps.work_addr = ps.device_size;
-  control_set(data_drive, true);
-  write_control();
+  control_write(data_drive, true);
   progress_open("programming chip", kColourProgram);
   lines_idle();
-  control_set(vcc_on, true);
-  write_control();
+  control_write(vcc_on, true);
   pit_delay(kProgramSettle);
 
   instruction_alone(f.ewen);
@@ -208,6 +184,5 @@ void mw_program() {
   }
   win_close(progress_window);
   socket_off();
-  control_set(data_drive, false);
-  write_control();
+  control_write(data_drive, false);
 }

@@ -18,7 +18,6 @@
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;
-using pic_shared::yes_no;
 
 namespace {
 
@@ -38,11 +37,6 @@ constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
 // Programmed and verified: PicImage[0] to [device_size - 1]; the top word above them
 // (the oscillator calibration) is read but never programmed.
 uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
-
-void data_drive_off() {
-  control_set(data_drive, false);
-  write_control();
-}
 
 // Pulses until the word reads back right; false after 26 failed pulses.
 bool program_word(uint32_t i) {
@@ -104,7 +98,7 @@ void pic12_program() {
   if (pic12_verify_check() == 0) {
     win_close(progress_window);
     prog_mode_exit();
-    data_drive_off();
+    control_write(data_drive, false);
     return;
   }
 
@@ -113,8 +107,7 @@ void pic12_program() {
   ps.pic_config = pic_image[kPicConfigIndex];
   restart_at_config();
   pit_delay(kConfigSettle);
-  control_set(data_drive, true);
-  write_control();
+  control_write(data_drive, true);
   for (int n = 0; n < kConfigPulses; ++n) pic12_pulse(kPicConfigIndex);
 
   restart_at_config();  // data_drive stays off, as the socket switch-off left it
@@ -131,7 +124,7 @@ void pic12_program() {
   pit_delay(kFinalWait);
   win_close(progress_window);
   prog_mode_exit();
-  data_drive_off();
+  control_write(data_drive, false);
 }
 
 uint16_t pic12_verify_check() {
@@ -140,24 +133,10 @@ uint16_t pic12_verify_check() {
   progress_open("verifying PIC program area", kColourVerify);
   pic_begin();
   pic_command(kPicIncrement);
-  for (uint32_t i = 0; i < words; ++i) {
-    pic_command(kPicReadProgram);
-    pit_delay(kLoadPause);
-    const uint16_t r = pic_read_word() & kWordMask;
-    if (r != pic_image[i]) {
-      win_printf(progress_window, "error at 0x%X", i);
-      routine_beep();
-      wait_key();
-      prog_mode_exit();
-      win_close(progress_window);
-      return 0;
-    }
-    pic_command(kPicIncrement);
-    progress_step(bar);
-  }
+  if (!pic_shared::verify_words(words, bar, kLoadPause, true)) return 0;
   win_close(progress_window);
   prog_mode_exit();
-  data_drive_off();
+  control_write(data_drive, false);
   return 1;
 }
 
@@ -170,12 +149,7 @@ void pic12_read() {
   progress_open("reading PIC program area", kColourRead);
   pic_begin();
   pic_command(kPicIncrement);
-  for (uint32_t i = 0; i < words; ++i) {
-    pic_command(kPicReadProgram);
-    pic_image[i] = pic_read_word() & kWordMask;
-    pic_command(kPicIncrement);
-    progress_step(bar);
-  }
+  pic_shared::read_words(words, bar);
   win_close(progress_window);
   prog_mode_exit();
   prog_mode_enter();  // back at the configuration word
@@ -184,7 +158,7 @@ void pic12_read() {
   ps.pic_config = pic_image[kPicConfigIndex];
   pic12_show_config();
   prog_mode_exit();
-  data_drive_off();
+  control_write(data_drive, false);
   ps.buffer_state_text = "PicDump";
   status_redraw();
 }
@@ -199,9 +173,6 @@ void pic12_show_config() {
   ps.pic_pwrt_bits = config & 8;
   ps.pic_osc = config & 3;
 
-  pic_shared::conf_window_begin();
-  win_printf(conf_window, "  CodeProtect: %s", yes_no(ps.pic_pwrt_bits == 0));
-  win_printf(conf_window, " Master Clear: %s", yes_no(ps.pic_cp_bits != 0));
-  win_printf(conf_window, "WatchDogTimer: %s", yes_no(ps.pic_wdt_bits != 0));
-  win_printf(conf_window, "OscillatorTyp: %s", kOscillator[ps.pic_osc]);
+  pic_shared::conf_window_show(ps.pic_pwrt_bits == 0, " Master Clear: ", ps.pic_cp_bits != 0,
+                               kOscillator[ps.pic_osc]);
 }

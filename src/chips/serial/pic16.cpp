@@ -23,7 +23,6 @@
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;
-using pic_shared::yes_no;
 
 namespace {
 
@@ -36,6 +35,9 @@ constexpr uint16_t kEraseWord = 0x3FFF;
 constexpr uint16_t kByteMask = 0xFF;
 
 constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
+// Programming and verifying mark every 19th word (53 marks over 1024 words) whatever
+// the device; the read marks device_size / 52.
+constexpr uint32_t kWordMarkInterval = 19;
 
 bool has_data_eeprom() {
   return std::string_view(ps.device_name).substr(0, 5) != "16C62";
@@ -72,11 +74,10 @@ void pic_program() {
   pic_erase();
 
   const uint32_t words = program_words();
-  Progress bar = progress_start();
+  Progress bar{kWordMarkInterval, 0};
   progress_open("programming PIC program area", kColourProgram);
   prog_mode_enter();
-  control_set(data_drive, true);
-  write_control();
+  control_write(data_drive, true);
   pit_delay(kProgramSettle);
   for (uint32_t i = 0; i < words; ++i) {
     pic_command(kPicLoadProgram);
@@ -116,8 +117,7 @@ void pic_program() {
 
   // The configuration word goes last, and only onto a device that verified.
   if (pic_verify_check() == 1) {
-    control_set(data_drive, true);
-    write_control();
+    control_write(data_drive, true);
     progress_open("programming PIC config area", kColourProgram);
     win_printf(progress_window, "                    blowing fuses");
     pic_program_config();
@@ -125,10 +125,8 @@ void pic_program() {
   pit_delay(kFinalWait);
   win_close(progress_window);
   power_off();
-  control_set(vpp_off, true);
-  write_control();
-  control_set(data_drive, false);
-  write_control();
+  control_write(vpp_off, true);
+  control_write(data_drive, false);
 }
 
 uint16_t pic_program_config() {
@@ -148,23 +146,10 @@ uint16_t pic_program_config() {
 
 uint16_t pic_verify_check() {
   const uint32_t words = program_words();
-  Progress bar = progress_start();
+  Progress bar{kWordMarkInterval, 0};
   progress_open("verifying PIC program area", kColourVerify);
   pic_begin();
-  for (uint32_t i = 0; i < words; ++i) {
-    pic_command(kPicReadProgram);
-    const uint16_t r = pic_read_word() & kWordMask;
-    if (r != pic_image[i]) {
-      win_printf(progress_window, "error");
-      routine_beep();
-      wait_key();
-      prog_mode_exit();
-      win_close(progress_window);
-      return 0;
-    }
-    pic_command(kPicIncrement);
-    progress_step(bar);
-  }
+  if (!pic_shared::verify_words(words, bar, 0, false)) return 0;
   win_close(progress_window);
 
   if (has_data_eeprom()) {
@@ -199,12 +184,7 @@ void pic_read() {
   Progress bar = progress_start();
   progress_open("reading PIC program area", kColourRead);
   pic_begin();
-  for (uint32_t i = 0; i < words; ++i) {
-    pic_command(kPicReadProgram);
-    pic_image[i] = pic_read_word() & kWordMask;
-    pic_command(kPicIncrement);
-    progress_step(bar);
-  }
+  pic_shared::read_words(words, bar);
   win_close(progress_window);
   prog_mode_enter();
 
@@ -231,19 +211,6 @@ void pic_read() {
   status_redraw();
 }
 
-namespace pic_shared {
-
-void conf_window_begin() {
-  if (ps.pic_conf_shown == 0) {
-    win_open(conf_window, 54, 17, 21, 7, "PIC conf status", make_attr(15, 9), make_attr(1, 7),
-             make_attr(3, 4), 1);
-    ps.pic_conf_shown = 1;
-  }
-  win_clear(conf_window);
-}
-
-}  // namespace pic_shared
-
 void pic_show_config() {
   static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "HS\n", "RS\n"};
   const uint16_t config = ps.pic_config;
@@ -256,9 +223,6 @@ void pic_show_config() {
     ps.pic_pwrt_bits = config & 8;
   ps.pic_osc = config & 3;
 
-  pic_shared::conf_window_begin();
-  win_printf(conf_window, "  CodeProtect: %s", yes_no(ps.pic_cp_bits == 0));
-  win_printf(conf_window, " PowerUpTimer: %s", yes_no(ps.pic_pwrt_bits != 0));
-  win_printf(conf_window, "WatchDogTimer: %s", yes_no(ps.pic_wdt_bits != 0));
-  win_printf(conf_window, "OscillatorTyp: %s", kOscillator[ps.pic_osc]);
+  pic_shared::conf_window_show(ps.pic_cp_bits == 0, " PowerUpTimer: ", ps.pic_pwrt_bits != 0,
+                               kOscillator[ps.pic_osc]);
 }

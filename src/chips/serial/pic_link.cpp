@@ -25,23 +25,18 @@ constexpr int kIncrementsToConfig = 7;  // 0x2000 -> 0x2007
 
 void pic_send_bit(uint16_t bit) {
   data_set(line_d0, bit != 0);
-  data_set(line_d1, true);
-  write_data();  // data and the rising clock edge in one write
+  data_write(line_d1, true);  // data and the rising clock edge in one write
   pit_delay(kBitPause);
-  data_set(line_d1, false);
-  write_data();  // the device takes the bit here
+  data_write(line_d1, false);  // the device takes the bit here
   pit_delay(kBitPause);
-  data_set(line_d0, false);
-  write_data();
+  data_write(line_d0, false);
 }
 
 uint16_t pic_read_bit() {
-  data_set(line_d0 | line_d1, true);
-  write_data();
+  data_write(line_d0 | line_d1, true);
   pit_delay(kBitPause);
-  data_set(line_d1, false);
-  write_data();
-  const uint16_t bit = (read_status() & serial_in) ? 0 : 1;
+  data_write(line_d1, false);
+  const uint16_t bit = serial_line();
   pit_delay(kBitPause);
   return bit;
 }
@@ -61,27 +56,23 @@ uint16_t pic_read_word() {
 }
 
 void pic_command(uint16_t code) {
-  data_set(line_d0, false);
-  write_data();
+  data_write(line_d0, false);
   pit_delay(kCommandPause);
   for (int i = 0; i < kCommandBits; ++i) pic_send_bit((code >> i) & 1);
   // Release the data line: a following read finds the device driving it, a following
   // data frame sets it again with its first clock.
-  data_set(line_d0, true);
-  write_data();
+  data_write(line_d0, true);
   pit_delay(kCommandPause);
 }
 
 void pic_begin() {
-  control_set(data_drive, true);
-  write_control();
+  control_write(data_drive, true);
   prog_mode_enter();
 }
 
 void pic_end() {
   prog_mode_exit();
-  control_set(data_drive, false);
-  write_control();
+  control_write(data_drive, false);
 }
 
 void pic_goto_config(uint16_t word) {

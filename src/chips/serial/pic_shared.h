@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "chips/parallel/conventions.h"
 #include "chips/serial/serial.h"
 
 namespace pic_shared {
@@ -20,8 +21,19 @@ inline bool config_matches(uint16_t read_back, uint16_t config) {
 // area of PicImage.
 inline uint32_t program_words(uint32_t words) { return std::min(words, kPicProgramWordsMax); }
 
-// Opens conf_window when it is not on the screen yet, and clears it.
-void conf_window_begin();
-inline const char* yes_no(bool yes) { return yes ? "YES\n" : "NO\n"; }
+// The four lines of conf_window, opened when it is not on the screen yet and cleared:
+// code protection, the part's second option under its label, the watchdog (from
+// pic_wdt_bits) and the oscillator.
+void conf_window_show(bool protect, const char* second_label, bool second, const char* oscillator);
+
+// The program-word walks from the device's current address, one word a step: Read
+// Data and its frame, Increment Address, a progress mark.
+// read_words stores each word (14 bits) into PicImage.
+void read_words(uint32_t words, Progress& bar);
+// verify_words compares each word with PicImage, waiting read_pause ticks between the
+// command and its frame. The first that differs is reported in progress_window
+// ("error", or "error at 0x<word address>" when name_address) with a beep and a key
+// wait; then programming mode is left, the window closed, and the result is false.
+bool verify_words(uint32_t words, Progress& bar, uint16_t read_pause, bool name_address);
 
 }  // namespace pic_shared

@@ -59,6 +59,11 @@ constexpr uint32_t kPicProgramWordsMax = 0x2000;
 uint16_t pic_program_config();  // 1 = configuration word programmed and read back equal
 void pic12_pulse(uint16_t index);  // one programming pulse with PicImage[index]
 
+// One clock pulse that samples the serial line while the clock (line_d1) is high:
+// a pause, clock up, a pause, the sample, a pause, clock down. The I2C and Microwire
+// bit reads are built on it.
+uint16_t clock_sample(uint16_t pause);
+
 // I2C bit level: SDA on line_d0 (1 = released), SCL on line_d1, SDA back on serial_in.
 void i2c_start();
 void i2c_stop();

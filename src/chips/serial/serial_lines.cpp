@@ -1,0 +1,14 @@
+// The clocked read shared by the two-wire and three-wire serial EEPROMs.
+#include "chips/serial/serial.h"
+#include "hw/port.h"
+#include "platform/pit.h"
+
+uint16_t clock_sample(uint16_t pause) {
+  pit_delay(pause);
+  data_write(line_d1, true);
+  pit_delay(pause);
+  const uint16_t bit = serial_line();
+  pit_delay(pause);
+  data_write(line_d1, false);
+  return bit;
+}
