@@ -43,18 +43,7 @@ void Board::derive_lines() {
   lines_.address = shift_;
 }
 
-void Board::out(uint16_t address, uint8_t value) {
-  now_ += access_ns_;
-  uint8_t* reg;
-  if (address == base_) reg = &data_;
-  else if (address == base_ + 2) reg = &control_;
-  else return;
-  if (recording_) writes_.push_back({now_, address, value});
-  const uint8_t old_data = data_, old_control = control_;
-  *reg = value;
-  if (value == (reg == &data_ ? old_data : old_control) || absent_) return;
-  apply(old_data, old_control);
-}
+void Board::record(uint16_t address, uint8_t value) { writes_.push_back({now_, address, value}); }
 
 uint8_t Board::in(uint16_t address) {
   now_ += access_ns_;
@@ -62,36 +51,73 @@ uint8_t Board::in(uint16_t address) {
   if (address == base_ + 2) return control_;
   if (address != base_ + 1) return 0xFF;
   if (absent_) return kOpenPortStatus;
-  if (chip_) chip_->pins_changed(pins_, now_);
+  if (chip_) notify_chip();
   if (data_ & kD1) readback_ = bus_now(data_);  // the register follows the bus while loading
   const uint8_t s = status();
   if (trace_) trace_sample();
   return s;
 }
 
-void Board::apply(uint8_t old_data, uint8_t old_control) {
-  (void)old_control;
+void Board::data_written(uint8_t old_data) {
   // The read-back register holds what was on the bus when its load ends.
   if ((old_data & kD1) && !(data_ & kD1)) readback_ = bus_now(old_data);
 
-  derive_lines();
+  const uint32_t old_shift = shift_;
   const bool d0_rose = !(old_data & kD0) && (data_ & kD0);
-  if (d0_rose && !lines_.data_drive) {
-    shift_ = ((shift_ << 1) | ((data_ & kD1) ? 1u : 0u)) & kAddressMask;
-    lines_.address = shift_;
-  }
+  if (d0_rose && !lines_.data_drive) shift_ = ((shift_ << 1) | ((data_ & kD1) ? 1u : 0u)) & kAddressMask;
   const bool d2_fell = (old_data & kD2) && !(data_ & kD2);
   if (d2_fell && !(data_ & kD1)) readback_ = static_cast<uint8_t>((readback_ << 1) | 1u);
+  lines_.data = data_;
+  lines_.address = shift_;
 
-  pins_ = route(wiring_, lines_);
-  if (chip_) chip_->pins_changed(pins_, now_);
-  check_rules();
+  switch (socket_sees(old_data, old_shift)) {
+    case Seen::Nothing:
+      // The pins keep their levels but for the byte the board does not drive; the
+      // chip learns only the time, and the rules, which depend on nothing else, hold.
+      if (wiring_.kind == SocketKind::Parallel) pins_.bus = data_;
+      if (bytewide_) bytewide_->time_passes(now_);
+      break;
+    case Seen::Address:
+      pins_.address = wired_address(wiring_, shift_);
+      pins_.bus = data_;
+      if (chip_) notify_chip();
+      check_rules();
+      break;
+    case Seen::Lines:
+      lines_moved();
+      break;
+  }
   if (trace_) trace_sample();
 }
 
-void Board::advance(uint64_t ns) {
-  now_ += ns;
-  if (chip_ && !absent_) chip_->pins_changed(pins_, now_);
+void Board::control_written() {
+  derive_lines();
+  lines_moved();
+  if (trace_) trace_sample();
+}
+
+void Board::lines_moved() {
+  pins_ = route(wiring_, lines_);
+  if (chip_) notify_chip();
+  check_rules();
+}
+
+// Most data writes move only lines that an empty socket or a byte-wide chip does not
+// see (the shift clock, the read-back register's lines, a byte the board does not
+// drive), or only its address pins. Serial chips see the data lines; they get every
+// change routed in full.
+Board::Seen Board::socket_sees(uint8_t old_data, uint32_t old_shift) const {
+  if (rules_stale_ || (chip_ && !bytewide_)) return Seen::Lines;
+  switch (wiring_.kind) {
+    case SocketKind::None: return Seen::Nothing;
+    case SocketKind::Parallel:
+      if (lines_.data_drive && data_ != old_data) return Seen::Lines;
+      return wired_address(wiring_, shift_ ^ old_shift) ? Seen::Address : Seen::Nothing;
+    case SocketKind::I2c:
+    case SocketKind::Microwire:
+    case SocketKind::Pic: return Seen::Lines;
+  }
+  return Seen::Lines;
 }
 
 uint8_t Board::bus_now(uint8_t data_register) {
@@ -124,24 +150,33 @@ void Board::check_rules() {
 
   bool contention = false;
   if (lines_.data_drive && chip_ && wiring_.kind == SocketKind::Parallel)
-    contention = chip_->bus_out(now_).has_value();
+    contention = bytewide_ ? chip_drives_ : chip_->bus_out(now_).has_value();
   if (contention && !contention_)
     findings_.push_back({now_, true, "data bus driven by the board and the chip"});
   contention_ = contention;
+  rules_stale_ = false;
 }
 
 void Board::insert(std::unique_ptr<Chip> chip, const Wiring& wiring) {
   chip_ = std::move(chip);
+  bytewide_ = dynamic_cast<ByteWideChip*>(chip_.get());
   wiring_ = chip_ ? wiring : Wiring{};
   pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
   contention_ = false;
-  if (chip_) chip_->pins_changed(pins_, now_);
+  rules_stale_ = true;
+  if (!chip_) return;
+  notify_chip();
+  // The chip may come with pins of its own (driven before it went in).
+  if (bytewide_) chip_drives_ = bytewide_->drives_bus();
 }
 
 std::unique_ptr<Chip> Board::remove() {
   wiring_ = Wiring{};
   pins_ = route(wiring_, lines_);
   contention_ = false;
+  rules_stale_ = true;
+  bytewide_ = nullptr;
+  chip_drives_ = false;
   return std::move(chip_);
 }
 
@@ -149,8 +184,9 @@ void Board::set_absent(bool absent) {
   if (absent == absent_) return;
   absent_ = absent;
   if (!absent_) derive_lines();
+  rules_stale_ = true;
   pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
-  if (chip_) chip_->pins_changed(pins_, now_);
+  if (chip_) notify_chip();
 }
 
 void Board::set_trace(Trace* trace) {

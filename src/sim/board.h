@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/bytewide.h"
 #include "sim/chip.h"
 #include "sim/wiring.h"
 
@@ -52,14 +53,30 @@ class Board {
 
   // Port access, as the PC's OUT and IN instructions. Each advances time by the
   // access time; a write takes effect at the end of its access.
-  void out(uint16_t address, uint8_t value);
+  void out(uint16_t address, uint8_t value) {
+    now_ += access_ns_;
+    uint8_t* reg;
+    if (address == base_) reg = &data_;
+    else if (address == base_ + 2) reg = &control_;
+    else return;
+    if (recording_) record(address, value);
+    const uint8_t old = *reg;
+    if (value == old) return;  // no line changes: the chip sees only time
+    *reg = value;
+    if (absent_) return;
+    if (reg == &data_) data_written(old);
+    else control_written();
+  }
   uint8_t in(uint16_t address);
 
   uint16_t base() const { return base_; }
 
   // Simulated time in ns.
   Time now() const { return now_; }
-  void advance(uint64_t ns);
+  void advance(uint64_t ns) {
+    now_ += ns;
+    if (chip_ && !absent_) notify_chip();
+  }
   void set_access_time(uint64_t ns) { access_ns_ = ns; }
   uint64_t access_time() const { return access_ns_; }
 
@@ -106,7 +123,20 @@ class Board {
   void clear_findings() { findings_.clear(); }
 
  private:
-  void apply(uint8_t old_data, uint8_t old_control);
+  void record(uint16_t address, uint8_t value);
+  // A write changed the register; the board's circuits and the socket follow.
+  void data_written(uint8_t old_data);
+  void control_written();
+  void lines_moved();  // route the lines to the pins, tell the chip, check the rules
+  // The chip gets the pins (or only the time): a byte-wide model directly, without a
+  // virtual call or any work when it sees no change.
+  void notify_chip() {
+    if (!bytewide_) chip_->pins_changed(pins_, now_);
+    else if (bytewide_->update(pins_, now_)) chip_drives_ = bytewide_->drives_bus();
+  }
+  // What a data write changed at the socket, after the board's registers moved.
+  enum class Seen : uint8_t { Nothing, Address, Lines };
+  Seen socket_sees(uint8_t old_data, uint32_t old_shift) const;
   void derive_lines();
   uint8_t bus_now(uint8_t data_register);  // the bus with this byte in the data register
   void check_rules();
@@ -124,6 +154,8 @@ class Board {
   SocketPins pins_;
 
   std::unique_ptr<Chip> chip_;
+  ByteWideChip* bytewide_ = nullptr;  // chip_ when it is a byte-wide model
+  bool chip_drives_ = false;          // the byte-wide chip's outputs are on
   Wiring wiring_;
 
   bool absent_ = false;
@@ -137,6 +169,7 @@ class Board {
   std::vector<Finding> findings_;
   bool vpp_without_vcc_ = false;
   bool contention_ = false;
+  bool rules_stale_ = true;  // the rules' inputs changed other than through the lines
 };
 
 }  // namespace sim

@@ -2,12 +2,6 @@
 
 namespace sim {
 
-bool same_pins(const SocketPins& a, const SocketPins& b) {
-  return a.vcc == b.vcc && a.vpp == b.vpp && a.address == b.address &&
-         a.bus_driven == b.bus_driven && (!a.bus_driven || a.bus == b.bus) && a.ce_n == b.ce_n &&
-         a.oe_n == b.oe_n && a.we_n == b.we_n && a.pgm_n == b.pgm_n;
-}
-
 void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
   for (const Finding& f : findings())
     if (f.text == text) return;
@@ -15,10 +9,7 @@ void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
   else warning(at, std::string(text));
 }
 
-void ByteWideChip::pins_changed(const SocketPins& next, Time now) {
-  run_until(now);
-  if (same_pins(next, pins_)) return;
-
+void ByteWideChip::change_pins(const SocketPins& next, Time now) {
   const bool vpp_alone = next.vpp && !next.vcc;
   if (vpp_alone && !vpp_alone_) note(now, true, "Vpp applied without Vcc");
   vpp_alone_ = vpp_alone;
@@ -27,14 +18,16 @@ void ByteWideChip::pins_changed(const SocketPins& next, Time now) {
     powered_since_ = next.vcc ? now : kNever;
     on_power(next.vcc, now);
   }
-  if (outputs_on(next) && !outputs_on(pins_)) ++reads_;
+  const bool outputs = outputs_on(next);
+  if (outputs && !outputs_) ++reads_;
   on_pins(next, now);
   pins_ = next;
+  outputs_ = outputs;
 }
 
 std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
-  run_until(now);
-  if (!outputs_on(pins_)) return std::nullopt;
+  time_passes(now);
+  if (!outputs_) return std::nullopt;
   return read_byte(address_of(pins_), now);
 }
 

@@ -22,15 +22,38 @@ namespace sim {
 inline constexpr uint32_t kUnlockAddress1 = 0x5555;
 inline constexpr uint32_t kUnlockAddress2 = 0x2AAA;
 
-bool same_pins(const SocketPins& a, const SocketPins& b);
+// Whether a byte-wide chip sees the same levels: the data the board puts on the bus
+// counts only while it drives it, and the serial pins are not connected.
+inline bool same_pins(const SocketPins& a, const SocketPins& b) {
+  return a.address == b.address && a.vcc == b.vcc && a.vpp == b.vpp &&  // address: most often
+         a.bus_driven == b.bus_driven && (!a.bus_driven || a.bus == b.bus) && a.ce_n == b.ce_n &&
+         a.oe_n == b.oe_n && a.we_n == b.we_n && a.pgm_n == b.pgm_n;
+}
 
 class ByteWideChip : public Chip {
  public:
   ByteWideChip(std::string_view name, uint32_t size) : cells_(size), name_(name) {}
 
   std::string_view type() const override { return name_; }
-  void pins_changed(const SocketPins& pins, Time now) final;
+  void pins_changed(const SocketPins& pins, Time now) final { update(pins, now); }
   std::optional<uint8_t> bus_out(Time now) final;
+
+  // pins_changed without the virtual call, for the board's access path: most port
+  // writes change nothing a byte-wide chip sees, and then this is a compare. Returns
+  // whether the chip saw a change.
+  bool update(const SocketPins& next, Time now) {
+    time_passes(now);
+    if (same_pins(next, pins_)) return false;
+    change_pins(next, now);
+    return true;
+  }
+  // Only time passes, the pins stay as they are.
+  void time_passes(Time now) {
+    if (timed_) run_until(now);
+  }
+  // Whether the chip drives its data pins now (bus_out has a value). Only a change of
+  // the pins changes it.
+  bool drives_bus() const { return outputs_; }
   std::vector<uint8_t> contents() const override { return cells_.bytes(); }
   void load_contents(const std::vector<uint8_t>& bytes) override { cells_.load(bytes); }
 
@@ -39,12 +62,16 @@ class ByteWideChip : public Chip {
 
  protected:
   // Internal deadlines that fall due by `now` (the pins are still the old ones).
+  // Deadlines act at their own time, so calling this late gives the same state.
   virtual void run_until(Time now) { (void)now; }
+  // A model without internal deadlines says so: time alone then changes nothing in
+  // it, and run_until is never called.
+  void set_untimed() { timed_ = false; }
   // React to a change of the pins; pins() still holds the previous levels.
   virtual void on_pins(const SocketPins& next, Time now) = 0;
   // Vcc came up (true) or went away (false).
   virtual void on_power(bool on, Time now) { (void)on; (void)now; }
-  // Whether the chip drives its data pins with these levels.
+  // Whether the chip drives its data pins with these levels (the levels alone decide).
   virtual bool outputs_on(const SocketPins& p) const { return p.vcc && !p.ce_n && !p.oe_n; }
   // The byte the chip puts out at this address now.
   virtual uint8_t read_byte(uint32_t address, Time now) = 0;
@@ -63,8 +90,12 @@ class ByteWideChip : public Chip {
   CellArray cells_;
 
  private:
+  void change_pins(const SocketPins& next, Time now);
+
   std::string name_;
+  bool timed_ = true;
   SocketPins pins_{};
+  bool outputs_ = false;  // outputs_on(pins_), kept with the pins
   uint32_t reads_ = 0;
   Time powered_since_ = kNever;
   bool vpp_alone_ = false;

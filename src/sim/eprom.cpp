@@ -44,7 +44,9 @@ Eprom::Eprom(std::string_view name, uint32_t size, EpromPinout pinout, bool cmos
     : ByteWideChip(name, size),
       nominal_pulse(cmos ? kCmosNominalPulse : kNmosNominalPulse),
       pinout_(pinout),
-      pulses_(cmos ? kCmosThresholdLo : kNmosThresholdLo, cmos ? kCmosThresholdHi : kNmosThresholdHi) {}
+      pulses_(cmos ? kCmosThresholdLo : kNmosThresholdLo, cmos ? kCmosThresholdHi : kNmosThresholdHi) {
+  set_untimed();  // a pulse is measured when it ends; nothing runs on its own
+}
 
 bool Eprom::program_level(const SocketPins& p) const {
   if (!p.vcc || !p.vpp || p.ce_n) return false;

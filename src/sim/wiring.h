@@ -44,8 +44,58 @@ struct Wiring {
 // "AT29C010A (128)", "24C16" ...). Unknown names get the empty wiring (kind None).
 Wiring wiring_for(std::string_view device_name);
 
-// The levels at the chip's pins for the board's lines. Cheap: called on every change.
-SocketPins route(const Wiring& wiring, const BoardLines& lines);
+// The address register's outputs as they reach the pins the part has.
+inline uint32_t wired_address(const Wiring& w, uint32_t address) {
+  return address & ((1u << w.address_bits) - 1u);
+}
+
+// The levels at the chip's pins for the board's lines. Inline: the board calls it on
+// every port write that changes a line.
+inline SocketPins route(const Wiring& w, const BoardLines& l) {
+  SocketPins p;
+  p.vcc = l.vcc;
+  switch (w.kind) {
+    case SocketKind::None:
+      p.vcc = false;
+      return p;
+    case SocketKind::Parallel: {
+      p.address = wired_address(w, l.address);
+      p.bus_driven = l.data_drive;
+      p.bus = l.data;
+      p.oe_n = l.data_drive;
+      switch (w.vpp) {
+        case VppTo::None: break;
+        case VppTo::Pin1: p.vpp = l.vpp; break;
+        case VppTo::OeVpp:
+          p.vpp = l.vpp;
+          if (l.vpp) p.oe_n = true;  // the pin carries Vpp: outputs off
+          break;
+      }
+      switch (w.strobe) {
+        case StrobeTo::Ce: p.ce_n = !l.strobe; p.pgm_n = true; break;
+        case StrobeTo::Pgm: p.pgm_n = !l.strobe; p.ce_n = false; break;
+        case StrobeTo::We: p.we_n = !l.strobe; p.ce_n = false; break;
+      }
+      return p;
+    }
+    case SocketKind::I2c:
+      p.clock = (l.data & 0x02) != 0;
+      p.data = l.data_drive ? (l.data & 0x01) != 0 : true;
+      p.pin7 = !l.strobe;
+      return p;
+    case SocketKind::Microwire:
+      p.cs = !l.strobe;
+      p.clock = (l.data & 0x02) != 0;
+      p.data = (l.data & 0x01) == 0;
+      return p;
+    case SocketKind::Pic:
+      p.vpp = l.vpp;
+      p.clock = (l.data & 0x02) != 0;
+      p.data = (l.data & 0x01) != 0;
+      return p;
+  }
+  return p;
+}
 
 // Every row of the table (tests walk it).
 std::span<const Wiring> wiring_table();

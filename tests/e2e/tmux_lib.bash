@@ -32,6 +32,7 @@ fail() {
 # start_tarn [OPTION]...: Tarn in the tmux pane; its exit status lands in $E2E_DIR/status.
 start_tarn() {
   local cols="${E2E_COLS:-80}" rows="${E2E_ROWS:-25}" arg
+  E2E_PID=""
   {
     echo "cd '$E2E_DIR' || exit 1"
     printf "'%s'" "$TARN"
@@ -103,3 +104,159 @@ expect_terminal_restored() {
 
 # The start screen is up once the status panel shows its last row.
 wait_started() { wait_for "1 2 3 4 5 6 7 8 9 0 1 2"; }
+
+# --- Driving whole workflows ---------------------------------------------------------
+# Chip routines on the simulated board often end before a capture could catch their
+# windows. Instead of watching for a window, `press` waits until Tarn has read the keys
+# and sits blocked in read(2) on its terminal again: the command they started has run
+# to its end or to a key wait of its own. Tarn flushes its output before every key
+# wait; the screen is taken once tmux shows two equal captures.
+
+E2E_PID=""
+
+# tarn_reads: E2E_READS := the read calls Tarn has finished (builtins only: this runs
+# in tight loops).
+tarn_reads() {
+  local key value
+  E2E_READS=0
+  while read -r key value; do
+    [ "$key" != "syscr:" ] || { E2E_READS="$value"; return 0; }
+  done < "/proc/$E2E_PID/io"
+}
+# True while Tarn is asleep in read(2) on file descriptor 0.
+waits_for_key() {
+  local pid comm state call
+  read -r pid comm state _ < "/proc/$E2E_PID/stat" 2>/dev/null || return 1
+  read -r call < "/proc/$E2E_PID/syscall" 2>/dev/null || return 1
+  [ "$state" = S ] && [[ "$call" == "0 0x0 "* ]]
+}
+
+# wait_idle [READS]: until Tarn has finished more than READS reads (if given) and waits
+# for a key, and the screen has settled.
+wait_idle() {
+  local before="${1:-}" deadline=$((SECONDS + E2E_TIMEOUT)) calm=0 last="" now
+  [ -n "$E2E_PID" ] || E2E_PID="$(tarn_pid)"
+  [ -n "$E2E_PID" ] || fail "no tarn process"
+  [ -r "/proc/$E2E_PID/syscall" ] || fail "cannot read /proc/$E2E_PID/syscall"
+  while [ $calm -lt 2 ]; do
+    [ $SECONDS -lt $deadline ] || fail "tarn did not come back to a key wait"
+    [ -d "/proc/$E2E_PID" ] || fail "tarn ended"
+    tarn_reads
+    if { [ -z "$before" ] || [ "$E2E_READS" -gt "$before" ]; } && waits_for_key; then
+      calm=$((calm + 1))
+    else
+      calm=0
+    fi
+    sleep 0.005
+  done
+  while now="$(screen)"; [ "$now" != "$last" ]; do last="$now"; sleep 0.01; done
+}
+
+# press KEY...: send keys (as `keys` takes them) and wait until Tarn is done with them.
+press() {
+  [ -n "$E2E_PID" ] || E2E_PID="$(tarn_pid)"
+  tarn_reads
+  keys "$@"
+  wait_idle "$E2E_READS"
+}
+
+# type_text TEXT: literal characters, e.g. a file name at a prompt.
+type_text() { press -l "$1"; }
+
+# highlighted TEXT: the open pick menu highlights the item TEXT (drawn on blue).
+highlighted() {
+  local cells text
+  cells="$(e2e_tmux capture-pane -p -e -t "$E2E_SESSION" | sed 1d)"
+  text="$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<< "$1")"
+  grep -qE $'\e'"\\[([0-9]*;)*44m $text( |"$'\e'"|\$)" <<< "$cells"
+}
+
+# choose TEXT: move the highlight of the open pick menu down to TEXT and pick it.
+choose() {
+  local n
+  for n in $(seq 1 30); do
+    if highlighted "$1"; then press Enter; return; fi
+    press Down
+  done
+  fail "no menu item '$1'"
+}
+
+# A pull-down is open when the top of its frame shows on row 2.
+pulldown_open() { [[ "$(row 2)" == *╔* ]]; }
+
+# menu HOTKEY: open a pull-down of the bar (f, d, p, a, o) from wherever the bar is: a
+# pull-down left open by the last command is closed first, as its own hot keys would
+# otherwise take the letter.
+menu() {
+  ! pulldown_open || press Escape
+  ! pulldown_open || fail "a pull-down stays open after Esc"
+  press "$1"
+}
+
+# act KEY: the Action item with hot key KEY (r Read, p Program, m CoMpare, b ClearBuffer ...).
+act() { menu a; press "$1"; }
+
+# select_device ENTRY [ITEM] NAME: Device / ENTRY (/ ITEM); the panel then names NAME
+# once the pull-down is off it.
+select_device() {
+  menu d
+  choose "$1"
+  [ $# -lt 3 ] || choose "$2"
+  press Escape
+  wait_for "device: ${!#}"
+}
+
+# load_file HOTKEY NAME: File / LoadBin (b) or LoadHexIN (h), NAME from the file list.
+load_file() {
+  menu f
+  press "$1"
+  choose "$2"
+  wait_for "buffer: $2"
+}
+
+# save_file HOTKEY NAME: File / Savebuffer (s) or SavebufheX (x) under NAME; the
+# program adds the extension.
+save_file() {
+  menu f
+  press "$1"
+  wait_for "filename:"
+  type_text "$2"
+  press Enter
+  wait_gone "filename:"
+}
+
+# expect_checksum SUM: Action / CheckSumBuf shows SUM (four hex digits).
+expect_checksum() {
+  act s
+  local now
+  wait_for "Buffer Checksum"
+  now="$(screen)"
+  grep -qF "Checksum: $1" <<< "$now" || fail "checksum is not $1"
+  press Space
+  wait_gone "Buffer Checksum"
+}
+
+# expect_done: the last routine ended cleanly: no message of failure on the screen and
+# none of its windows left open (a routine waiting for the device keeps its own).
+expect_done() {
+  local now
+  now="$(screen)"
+  ! grep -qiE 'error|interrupted' <<< "$now" || fail "a routine reported an error"
+  ! grep -qE '┤ [^├]*(chip|area)[^├]* ├' <<< "$now" || fail "a routine did not end"
+}
+
+# --- Test data -----------------------------------------------------------------------
+
+# pattern_bytes SEED COUNT: COUNT reproducible pseudo-random bytes on stdout.
+pattern_bytes() {
+  LC_ALL=C awk -v x="$1" -v n="$2" \
+    'BEGIN { for (i = 0; i < n; i++) { x = (x * 75 + 74) % 65537; printf "%c", x % 256 } }'
+}
+
+# byte_sum FILE: the 16-bit sum of its bytes as four upper-case hex digits.
+byte_sum() {
+  od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%04X\n", s % 65536 }'
+}
+
+# bin_to_hex BIN HEX: an Intel HEX file of the image, 16 bytes a record.
+bin_to_hex() { srec_cat "$1" -binary -o "$2" -intel -disable=exec-start-address -obs=16; }

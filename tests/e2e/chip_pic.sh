@@ -1,0 +1,78 @@
+# A 16F84 through the menus with a program assembled by gpasm: programmed, then read
+# back over a different image; the configuration window follows each image, the compare
+# tells the two apart, and a HEX save of the read holds the assembled words.
+E2E_TIMEOUT="${E2E_TIMEOUT:-60}"
+. "$(dirname "$0")/tmux_lib.bash"
+
+cd "$E2E_DIR"
+# asm_file NAME CONFIG WORDS... : a program with four instructions at 0, the given data
+# words at 0x200, a jump in the last word and three data EEPROM bytes.
+asm_file() {
+  local name="$1" config="$2" first="$3"
+  shift 3
+  cat > "$name.asm" <<ASM
+        list    p=16f84
+        __config $config
+        org     0
+start   movlw   $first
+        movwf   0x0C
+        incf    0x0C, f
+        goto    start
+        org     0x200
+        dw      $1, $2, $3
+        org     0x3FF
+        goto    start
+        org     0x2100
+        de      $4, $5, $6
+        end
+ASM
+  gpasm -o "$name.hex" "$name.asm" > /dev/null || fail "gpasm failed on $name.asm"
+}
+# XT oscillator, power-up timer on (bit 3 clear on the 16F84), watchdog off, no protection
+asm_file prog 0x3FF1 0x5A 0x1234 0x0000 0x2ABC 0x11 0x22 0xFE
+# HS oscillator, watchdog on, power-up timer off
+asm_file other 0x3FFE 0xA5 0x0F0F 0x3FFF 0x0001 0x99 0x00 0x42
+
+# program_words HEX: the words of the program and data EEPROM areas of HEX at the
+# addresses that prog.hex defines, as Intel HEX text.
+program_words() {
+  srec_cat "$1" -intel -crop -within prog.hex -intel -crop 0 0x800 0x4200 0x4280 \
+    -o - -intel -disable=exec-start-address
+}
+
+# expect_config CP PWRT WDT OSC: the PIC conf status window shows these values.
+expect_config() {
+  wait_for "PIC conf status"
+  local now
+  now="$(screen)"
+  for line in "CodeProtect: $1" "PowerUpTimer: $2" "WatchDogTimer: $3" "OscillatorTyp: $4"; do
+    grep -qF "$line" <<< "$now" || fail "configuration window lacks '$line'"
+  done
+}
+
+start_tarn
+wait_started
+select_device 16F84 16F84
+
+load_file h prog.hex
+expect_config NO YES NO XT
+act p
+expect_done
+
+load_file h other.hex
+expect_config NO NO YES HS
+act r
+wait_for "buffer: PicDump"
+expect_config NO YES NO XT
+act m
+expect_done
+save_file x dump
+diff <(program_words dump.hex) <(program_words prog.hex) || fail "the saved read lacks the program words"
+
+load_file h other.hex
+act m
+wait_for "verifying PIC program area"
+wait_for "error"
+press Space
+wait_gone "verifying PIC"
+echo ok
