@@ -33,6 +33,7 @@ fail() {
 start_tarn() {
   local cols="${E2E_COLS:-80}" rows="${E2E_ROWS:-25}" arg
   E2E_PID=""
+E2E_SYSCALL_READABLE="${E2E_SYSCALL_READABLE:-}"  # 1 or 0 forces the choice
   {
     echo "cd '$E2E_DIR' || exit 1"
     printf "'%s'" "$TARN"
@@ -123,12 +124,16 @@ tarn_reads() {
     [ "$key" != "syscr:" ] || { E2E_READS="$value"; return 0; }
   done < "/proc/$E2E_PID/io"
 }
-# True while Tarn is asleep in read(2) on file descriptor 0.
+# True while Tarn is asleep in read(2) on file descriptor 0. Where the kernel does not
+# show other users' system calls (/proc/PID/syscall needs ptrace rights), asleep is
+# taken as waiting: the simulated board never sleeps while a command runs.
 waits_for_key() {
   local pid comm state call
   read -r pid comm state _ < "/proc/$E2E_PID/stat" 2>/dev/null || return 1
+  [ "$state" = S ] || return 1
+  [ "$E2E_SYSCALL_READABLE" = 1 ] || return 0
   read -r call < "/proc/$E2E_PID/syscall" 2>/dev/null || return 1
-  [ "$state" = S ] && [[ "$call" == "0 0x0 "* ]]
+  [[ "$call" == "0 0x0 "* ]]
 }
 
 # wait_idle [READS]: until Tarn has finished more than READS reads (if given) and waits
@@ -137,7 +142,10 @@ wait_idle() {
   local before="${1:-}" deadline=$((SECONDS + E2E_TIMEOUT)) calm=0 last="" now
   [ -n "$E2E_PID" ] || E2E_PID="$(tarn_pid)"
   [ -n "$E2E_PID" ] || fail "no tarn process"
-  [ -r "/proc/$E2E_PID/syscall" ] || fail "cannot read /proc/$E2E_PID/syscall"
+  if [ -z "${E2E_SYSCALL_READABLE:-}" ]; then
+    E2E_SYSCALL_READABLE=0
+    ! read -r _ < "/proc/$E2E_PID/syscall" 2>/dev/null || E2E_SYSCALL_READABLE=1
+  fi
   while [ $calm -lt 2 ]; do
     [ $SECONDS -lt $deadline ] || fail "tarn did not come back to a key wait"
     [ -d "/proc/$E2E_PID" ] || fail "tarn ended"
