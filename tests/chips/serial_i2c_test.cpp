@@ -1,6 +1,8 @@
 // The 24Cxx routines against the simulated I2C EEPROMs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <random>
 
@@ -40,6 +42,7 @@ struct I2cTest : ::testing::Test {
 struct RoundTrip {
   const char* device;
   uint32_t program_bytes;  // 0: the whole device
+  friend void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.device; }
 };
 
 class I2cRoundTrip : public I2cTest, public ::testing::WithParamInterface<RoundTrip> {};

@@ -2,6 +2,8 @@
 // eeprom24xx where it copes; microwire with eeprom93xx): the addresses and data on the
 // wires are the ones in the buffer.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <cstdio>
@@ -119,6 +121,7 @@ struct I2cCase {
   const char* device;
   bool large;
   bool read_addresses;  // the decoder follows the read's address phase
+  friend void PrintTo(const I2cCase& c, std::ostream* os) { *os << c.device; }
 };
 
 class SigrokI2c : public ::testing::TestWithParam<I2cCase> {};
@@ -256,6 +259,7 @@ struct MwCase {
   int address_bits, word_bits;
   bool leading_zero;
   size_t decoded;  // words the EEPROM decoder shows (it stops at address 0x100)
+  friend void PrintTo(const MwCase& c, std::ostream* os) { *os << c.device; }
 };
 
 class SigrokMicrowire : public ::testing::TestWithParam<MwCase> {};

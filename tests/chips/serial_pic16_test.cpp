@@ -1,6 +1,8 @@
 // The 16C84 family routines against the simulated PICs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 
 #include "chips/serial/serial.h"
@@ -45,6 +47,7 @@ struct Pic16Test : ::testing::Test {
 struct ProgramCase {
   const char* device;
   bool data_eeprom;
+  friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.device; }
 };
 
 class Pic16Program : public Pic16Test, public ::testing::WithParamInterface<ProgramCase> {};
@@ -118,6 +121,7 @@ struct VerifyCase {
   uint16_t index, value;
   const char* title;
   const char* text;
+  friend void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.title << " " << c.text; }
 };
 
 class Pic16Verify : public Pic16Test, public ::testing::WithParamInterface<VerifyCase> {};
@@ -206,6 +210,9 @@ TEST_F(Pic16Test, ConfigurationWindow) {
 struct MarksCase {
   const char* device;
   bool program;  // else the verify
+  friend void PrintTo(const MarksCase& c, std::ostream* os) {
+    *os << c.device << (c.program ? " program" : " verify");
+  }
 };
 
 class Pic16Marks : public Pic16Test, public ::testing::WithParamInterface<MarksCase> {};
