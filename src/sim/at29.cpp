@@ -35,7 +35,7 @@ constexpr Part kParts[] = {
 }  // namespace
 
 At29::At29(std::string_view name, uint32_t size, uint32_t sector, uint8_t device_code, Time chip_erase)
-    : PageWriteChip(name, size, Policy{sector, true, true, kCommands}, kWriteCycle),
+    : PageWriteChip(name, size, Policy{sector, true, true, kCommands, true}, kWriteCycle),
       chip_erase_time(chip_erase),
       device_code_(device_code) {
   busy_lo = 0.5;

@@ -11,7 +11,8 @@
 //                   abandons the load (nothing is written; a violation).
 //   write cycle     busy for 0.5-1.0 x tWC (10 ms): reads give D7 inverted, D6 toggling
 //   protection      AA->5555 55->2AAA A0->5555, then the sector load (turns it on);
-//                   AA 55 80 AA 55 20 and a load turn it off; off when new (a setting)
+//                   AA 55 80 AA 55 20 and a load turn it off; off when new (a setting).
+//                   Either sequence without a load that follows it does nothing.
 //   product ID      AA 55 90 enters (codes readable after id_delay), AA 55 F0 leaves:
 //                   1F at addresses = 0 mod the sector size, the device code at = 1
 //   chip erase      AA 55 80 AA 55 10: busy for 20 ms (10 ms on the AT29C256)

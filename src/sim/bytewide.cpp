@@ -50,8 +50,14 @@ void WeChip::on_pins(const SocketPins& next, Time now) {
     write_begin(write_address_, now);
   } else if (was && !is) {
     writing_ = false;
-    // Power lost in the middle of the pulse: the cycle never completes.
-    if (next.vcc && now - write_began_ >= kGlitch) write_end(write_address_, bus_of(pins()), now);
+    // OE falling while CE and WE are still low cuts the pulse: OE low inhibits the
+    // write, so nothing is taken.
+    if (next.vcc && !next.oe_n && !next.ce_n && !next.we_n) {
+      note(now, true, "OE low during a write pulse");
+    } else if (next.vcc && now - write_began_ >= kGlitch) {
+      // Power lost in the middle of the pulse: the cycle never completes.
+      write_end(write_address_, bus_of(pins()), now);
+    }
   }
   other_pins(next, now);
 }

@@ -5,7 +5,8 @@
 // A write cycle of a WE-written part: CE and WE both low with OE high. The address
 // latches at the later falling edge, the data at the earlier rising edge; a pulse
 // shorter than 15 ns is a glitch and does nothing. OE low, CE high or WE high inhibit
-// writes, and so does a socket without Vcc.
+// writes, and so does a socket without Vcc; OE falling while CE and WE are low ends
+// the pulse without a write (a violation).
 #pragma once
 #include <optional>
 #include <string>

@@ -12,6 +12,8 @@ constexpr Time kNmosThresholdLo = 1 * kMs, kNmosThresholdHi = 5 * kMs;
 // the CMOS parts), 55 ms (the NMOS parts' 50 ms standard pulse and its tolerance).
 constexpr Time kCmosNominalPulse = 1 * kMs;
 constexpr Time kNmosNominalPulse = 55 * kMs;
+// Address, data, Vpp and OE must be steady this long before a program pulse starts.
+constexpr Time kSetup = 2 * kUs;
 
 using P = EpromPinout;
 
@@ -73,7 +75,12 @@ void Eprom::end_pulse(Time now) {
 }
 
 void Eprom::on_pins(const SocketPins& next, Time now) {
+  const SocketPins& was = pins();
+  if (address_of(next) != address_of(was) || bus_of(next) != bus_of(was) || next.vpp != was.vpp ||
+      next.oe_n != was.oe_n)
+    setup_since_ = now;
   const bool pulse = program_level(next);
+  const bool restarted = pulsing_;  // a pulse cut by a violation goes on at once
   if (pulsing_) {
     const bool moved = address_of(next) != pulse_address_;
     const bool new_data = bus_of(next) != pulse_data_;
@@ -83,6 +90,7 @@ void Eprom::on_pins(const SocketPins& next, Time now) {
     if (pulse && new_data) note(now, true, "data changed during a program pulse");
   }
   if (pulse) {
+    if (!restarted && now - setup_since_ < kSetup) note(now, false, "setup time short");
     pulsing_ = true;
     pulse_began_ = now;
     pulse_address_ = address_of(next);

@@ -19,7 +19,8 @@
 // light (uv_erase) sets a bit again.
 //
 // Findings: Vpp without Vcc; the address or the data changing during a program pulse
-// (violations); a pulse wider than the part's nominal maximum (warning).
+// (violations); a pulse wider than the part's nominal maximum, and a pulse that starts
+// less than 2 us after the address, data, Vpp or OE last changed (warnings).
 #pragma once
 #include <memory>
 
@@ -60,6 +61,7 @@ class Eprom : public ByteWideChip {
   Time pulse_began_ = 0;
   uint32_t pulse_address_ = 0;
   uint8_t pulse_data_ = 0xFF;
+  Time setup_since_ = 0;  // when address, data, Vpp or OE last changed
 };
 
 // A fresh (erased) EPROM of a catalogue name ("27C256", "2764" ...), or nullptr.

@@ -11,6 +11,7 @@ constexpr uint8_t kCmdRead = 0x00, kCmdId = 0x90, kCmdEraseSetup = 0x20, kCmdEra
                   kCmdProgramSetup = 0x40, kCmdProgramVerify = 0xC0, kCmdReset = 0xFF;
 constexpr Time kProgramLo = 4 * kUs, kProgramHi = 25 * kUs;
 constexpr double kReadMargin = 0.5;  // a normal read sees a bit at 0 from half its charge
+constexpr Time kNominalProgramPulse = 10 * kUs;  // tWHWH1
 constexpr Time kEraseUnit = 100 * kUs;
 constexpr uint64_t kEraseKey = 8;    // per-cell key of the erase threshold (bits use 0-7)
 
@@ -36,6 +37,7 @@ void Flash28::end_pulse(Time now) {
   const Mode m = mode_;
   mode_ = Mode::Read;
   if (m == Mode::Programming) {
+    if (now - pulse_began_ < kNominalProgramPulse) note(now, false, "program pulse shorter than 10 us");
     const Time width = std::min(now - pulse_began_, program_stop);
     pulses_.pulse(cells_, target_, static_cast<uint8_t>(~program_data_), width);
     erase_session_ = false;
@@ -114,9 +116,13 @@ void Flash28::write_end(uint32_t a, uint8_t d, Time now) {
     case kCmdEraseVerify:
       mode_ = Mode::EraseVerify;
       target_ = a;
+      verify_ready_ = now + verify_delay;
       break;
     case kCmdProgramSetup: mode_ = Mode::ProgramSetup; break;
-    case kCmdProgramVerify: mode_ = Mode::ProgramVerify; break;  // target_: the address programmed
+    case kCmdProgramVerify:  // target_: the address programmed
+      mode_ = Mode::ProgramVerify;
+      verify_ready_ = now + verify_delay;
+      break;
     case kCmdRead:
     case kCmdReset:
     default: mode_ = Mode::Read; break;
@@ -141,17 +147,24 @@ void Flash28::run_until(Time now) {
 
 uint8_t Flash28::margin_read(uint32_t a) const { return static_cast<uint8_t>(cells_.read(a) | leaky_[a & 0xFF]); }
 
-uint8_t Flash28::read_byte(uint32_t a, Time) {
+uint8_t Flash28::normal_read(uint32_t a) const {
+  const uint8_t weak = pulses_.weak_zeros(cells_, a, kReadMargin);
+  return static_cast<uint8_t>((cells_.read(a) & ~weak) | leaky_[a & 0xFF]);
+}
+
+uint8_t Flash28::read_byte(uint32_t a, Time now) {
   if (pins().vpp) {
     switch (mode_) {
       case Mode::Id: return (a & 1) ? device_ : manufacturer_;
       case Mode::EraseVerify:
-      case Mode::ProgramVerify: return margin_read(target_);
+      case Mode::ProgramVerify:
+        // The margin voltage needs verify_delay to settle; before that the latched
+        // address reads as in a normal read.
+        return now < verify_ready_ ? normal_read(target_) : margin_read(target_);
       default: break;
     }
   }
-  const uint8_t weak = pulses_.weak_zeros(cells_, a, kReadMargin);
-  return static_cast<uint8_t>((cells_.read(a) & ~weak) | leaky_[a & 0xFF]);
+  return normal_read(a);
 }
 
 std::unique_ptr<Flash28> make_flash28(std::string_view name) {

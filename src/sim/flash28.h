@@ -11,8 +11,11 @@
 //   40  program setup: the next write's address and data start a program pulse
 //   C0  program verify: ends the pulse; reads give a margin read of that address
 //   FF  reset (read)
+// The margin read of A0 and C0 is there verify_delay (6 us) after the command's
+// rising WE edge; a read before that is a normal read of the latched address.
 // A pulse runs from the rising edge of the write that starts it to the falling edge of
 // the next write, and at most 10 us (program) or 10 ms (erase): the internal stop timer.
+// A program pulse the host ends before 10 us is a warning.
 //
 // Cells: a program pulse adds its width to the bits the data clears; a bit is
 // programmed at its threshold (4-25 us, seeded per bit) and reads 0 in a normal read
@@ -37,6 +40,7 @@ class Flash28 : public WeChip {
 
   Time program_stop = 10 * kUs;
   Time erase_stop = 10 * kMs;
+  Time verify_delay = 6 * kUs;
   Time erase_lo = 20 * kMs, erase_hi = 120 * kMs;
   void set_program_thresholds(Time lo, Time hi) { pulses_.configure(lo, hi); }
   Time program_threshold(uint32_t address, int bit) const { return pulses_.threshold(cells_, address, bit); }
@@ -59,11 +63,13 @@ class Flash28 : public WeChip {
   void erase_pulse(Time width, Time now);
   void over_erase(uint32_t address, uint8_t ones);
   uint8_t margin_read(uint32_t address) const;
+  uint8_t normal_read(uint32_t address) const;
 
   uint8_t manufacturer_, device_;
   PulseCells pulses_;
   Mode mode_ = Mode::Read;
   Time pulse_began_ = 0;
+  Time verify_ready_ = 0;   // the margin read of a verify command is valid from here
   uint32_t target_ = 0;     // address of the program pulse or the erase verify
   uint8_t program_data_ = 0xFF;
   bool erase_session_ = false;  // erase pulses since the last program pulse

@@ -23,6 +23,8 @@ constexpr Part kParts[] = {
 
 Time scaled(Time t, double factor) { return static_cast<Time>(static_cast<double>(t) * factor); }
 
+constexpr uint64_t kProgramKey = 0x29F0, kEraseKey = 0x29F1;  // keys of the drawn times
+
 }  // namespace
 
 Flash29::Flash29(std::string_view name, uint32_t size, uint8_t device_code)
@@ -109,7 +111,8 @@ void Flash29::write_end(uint32_t a, uint8_t d, Time now) {
 void Flash29::start_program(uint32_t a, uint8_t d, Time now) {
   // The cells take the data at once; reads show status until the operation ends.
   cells_.clear_bits(a, static_cast<uint8_t>(~d));
-  const Time t = scaled(program_time, cells_.faults.write_time_factor * cells_.slow_factor(a));
+  const Time drawn = draw_time(cells_.faults.seed, kProgramKey ^ (uint64_t{a} << 16), ops_++, program_lo, program_hi);
+  const Time t = scaled(drawn, cells_.faults.write_time_factor * cells_.slow_factor(a));
   op_fails_ = cells_.read(a) != d || t > program_limit;
   op_ = Op::Program;
   op_erasing_ = false;
@@ -121,8 +124,9 @@ void Flash29::start_erase(Time now) {
   int n = 0;
   for (uint32_t s = 0; s < kSectors; ++s) n += (erase_sectors_ >> s) & 1;
   const bool chip = n == static_cast<int>(kSectors);
-  const Time t = scaled(chip ? chip_erase_time : sector_erase_time * static_cast<Time>(n),
-                        cells_.faults.write_time_factor);
+  const double u = erase_lo + (erase_hi - erase_lo) * cell_uniform(cells_.faults.seed, kEraseKey, ops_++);
+  const Time max = chip ? chip_erase_max : sector_erase_max * static_cast<Time>(n);
+  const Time t = scaled(max, u * cells_.faults.write_time_factor);
   bool fails = cells_.faults.never_erases || t > erase_limit;
   const uint32_t sector_bytes = cells_.size() / kSectors;
   for (const StuckCell& c : cells_.faults.stuck)

@@ -14,8 +14,9 @@
 // Any other cycle ends the sequence (back to reading). Writes during an embedded
 // operation are ignored (erase suspend is not modelled).
 //
-// Embedded operations: program 7 us, chip erase 1 s, sector erase 0.5 s a sector
-// (times the fault's write_time_factor). Programming only clears bits: asking for a
+// Embedded operations, each time drawn from the seed: a byte programs in 7-16 us; a
+// chip erase takes 0.5-1.0 x 1 s, a sector erase 0.5-1.0 x 0.5 s a sector (all times
+// the fault's write_time_factor). Programming only clears bits: asking for a
 // 1 where the cell holds 0, a stuck cell, or a program longer than program_limit ends
 // in the time-out state; so does an erase that cannot set every bit within
 // erase_limit. Reads during an operation (any address) give the status byte:
@@ -39,10 +40,11 @@ class Flash29 : public WeChip {
 
   Flash29(std::string_view name, uint32_t size, uint8_t device_code);
 
-  Time program_time = 7 * kUs;
+  Time program_lo = 7 * kUs, program_hi = 16 * kUs;
+  Time chip_erase_max = 1000 * kMs;
+  Time sector_erase_max = 500 * kMs;   // a sector; more sectors add up
+  double erase_lo = 0.5, erase_hi = 1.0; // of the maximum
   Time program_limit = 300 * kUs;
-  Time chip_erase_time = 1000 * kMs;
-  Time sector_erase_time = 500 * kMs;
   Time erase_limit = 15000 * kMs;
   Time sector_window = 50 * kUs;
   uint32_t unlock_mask = 0x7FFF;  // B parts decode only A10-A0: 0x7FF
@@ -76,6 +78,7 @@ class Flash29 : public WeChip {
   uint8_t op_data_ = 0xFF;
   uint8_t erase_sectors_ = 0;  // bit n: sector n
   Time window_end_ = kNever;
+  uint32_t ops_ = 0;  // embedded operations so far: a key of their drawn times
 };
 
 std::unique_ptr<Flash29> make_flash29(std::string_view name);

@@ -106,7 +106,7 @@ void I2cEeprom::stop(Time now) {
             if (page_base_ + i >= type_.size / 2) loaded_[i] = false;
         }
         pending_ = true;
-        busy_until_ = now + write_ns_;
+        busy_until_ = now + cycle_time(write_ns_);
       }
     }
   }

@@ -17,7 +17,7 @@
 // address bytes, high first.
 //
 // Writes collect in a page buffer (wrapping inside the page) and are written by the
-// self-timed cycle that STOP starts (5 ms by default); only whole data bytes followed
+// self-timed cycle that STOP starts (0.6-1.0 x 5 ms by default); only whole data bytes followed
 // by STOP are written. During the cycle the chip acknowledges nothing (acknowledge
 // polling). WP high at STOP protects the whole array (a setting makes it the upper
 // half only, as on some older parts): everything is acknowledged, nothing written.
@@ -59,7 +59,7 @@ class I2cEeprom : public SerialChip {
 
   // Settings and fault injection (stuck bits: set_stuck with the byte address).
   void set_address_pins(uint8_t a2a1a0) { address_pins_ = a2a1a0 & 7; }
-  void set_write_time(Time ns) { write_ns_ = ns; }  // slow write cycle
+  void set_write_time(Time ns) { write_ns_ = ns; }  // the longest write cycle (a slow part)
   void set_protect_upper_half(bool on) { wp_upper_half_ = on; }
   void set_min_clock(Time high_ns, Time low_ns) { min_high_ = high_ns; min_low_ = low_ns; }
 

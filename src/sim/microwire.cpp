@@ -204,7 +204,7 @@ void Microwire::execute(Op op, uint16_t value, Time now) {
 void Microwire::start(Op op, Time now) {
   pending_ = op;
   const Time ns = op == Op::EraseAll ? erase_all_ns_ : op == Op::WriteAll ? write_all_ns_ : write_ns_;
-  busy_until_ = now + ns;
+  busy_until_ = now + cycle_time(ns);
   status_armed_ = true;
 }
 
@@ -222,6 +222,12 @@ void Microwire::commit() {
       break;
   }
   pending_ = Op::None;
+}
+
+std::vector<uint8_t> Microwire::contents() const {
+  std::vector<uint8_t> out(mem_.size());
+  for (uint32_t i = 0; i < mem_.size(); ++i) out[i] = static_cast<uint8_t>(stuck_read(i, mem_[i]));
+  return out;
 }
 
 void Microwire::load_contents(const std::vector<uint8_t>& bytes) {

@@ -22,7 +22,8 @@
 //   93C66           9    8
 //
 // The chip powers up write-disabled: WRITE, ERASE, ERAL and WRAL are ignored until
-// EWEN, which holds until EWDS or power loss. The self-timed cycle starts on the SK
+// EWEN, which holds until EWDS or power loss. The self-timed cycle (at most 2 ms for
+// WRITE and ERASE, 6 ms ERAL, 15 ms WRAL; 0.6-1.0 of that) starts on the SK
 // edge of the last bit (a setting moves the start to CS falling, as on other makers'
 // parts). With CS taken low and high again, DO shows the cycle: 0 busy, 1 ready,
 // until the next start bit. Instructions during the cycle are ignored.
@@ -56,7 +57,7 @@ class Microwire : public SerialChip {
   void pins_changed(const SocketPins& pins, Time now) override;
   std::optional<uint8_t> bus_out(Time) override { return std::nullopt; }
   bool serial_out(Time now) override;
-  std::vector<uint8_t> contents() const override { return mem_; }
+  std::vector<uint8_t> contents() const override;  // as the cells read, stuck bits too
   void load_contents(const std::vector<uint8_t>& bytes) override;
 
   // For tests.
@@ -66,6 +67,7 @@ class Microwire : public SerialChip {
   // Settings and fault injection.
   void set_x16(bool on) { x16_ = on; }
   bool x16() const { return x16_; }
+  // The longest cycle of each kind; a cycle lasts 0.6-1.0 of it (serial_chip.h).
   void set_write_time(Time ns) { write_ns_ = ns; }  // WRITE and ERASE
   void set_erase_all_time(Time ns) { erase_all_ns_ = ns; }
   void set_write_all_time(Time ns) { write_all_ns_ = ns; }
@@ -79,7 +81,7 @@ class Microwire : public SerialChip {
   std::vector<uint8_t> mem_;
 
   bool x16_;
-  Time write_ns_ = 2'000'000, erase_all_ns_ = 4'000'000, write_all_ns_ = 10'000'000;
+  Time write_ns_ = 2'000'000, erase_all_ns_ = 6'000'000, write_all_ns_ = 15'000'000;
   bool cycle_on_cs_fall_ = false;
 
   bool vcc_ = false, cs_ = false, sk_ = false;

@@ -109,7 +109,8 @@ void PageWriteChip::end_load(Time at) {
     --pending_count_;
     load_byte(w.address, w.data, at);
   }
-  if (!load_has_data_ && !protect_after_ && !unprotect_after_) {
+  const bool protection_sequence = protect_after_ || unprotect_after_;
+  if (!load_has_data_ && (!protection_sequence || policy_.protection_needs_load)) {
     reset_load();
     return;
   }

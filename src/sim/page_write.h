@@ -13,7 +13,9 @@
 //     protected write prefix   AA->5555 55->2AAA A0->5555   (also turns protection on)
 //     protection off           AA->5555 55->2AAA 80->5555 AA->5555 55->2AAA 20->5555
 //   With protection on, a load without the prefix makes the chip busy for a write
-//   cycle but writes nothing. Protection survives power cycles.
+//   cycle but writes nothing. Protection survives power cycles. A sequence without
+//   data bytes runs a write cycle of its own and takes effect (28C), or does nothing
+//   until a load follows it (AT29C: protection_needs_load).
 // - Hardware protection: no writes without Vcc, nor within power_up_delay (5 ms) of
 //   Vcc coming up. Removing Vcc during a write cycle loses the write (a violation).
 // Command addresses are compared within the chip's own address width, so an 8 KB part
@@ -51,6 +53,7 @@ class PageWriteChip : public WeChip {
     bool whole_page;         // a write cycle erases the whole page: bytes not loaded read 0xFF
     bool abandon_other_page; // a byte for another page abandons the load (else: it lands in the page)
     std::span<const CommandSequence> commands;
+    bool protection_needs_load = false;  // a protection sequence acts only with a load
   };
 
   PageWriteChip(std::string_view name, uint32_t size, const Policy& policy, Time write_cycle);

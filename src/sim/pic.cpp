@@ -54,6 +54,7 @@ constexpr uint16_t kConfigArea = 0x2000;   // 14-bit parts: IDs and configuratio
 constexpr uint16_t kEraseAddress = 0x2007; // where the code-protect erase is given
 constexpr Time kCommandGap = 1000;         // between a command and the next clock
 constexpr Time kEntryHold = 5000;          // clock and data low after MCLR rises
+constexpr Time kWidestPulse = kMs;         // EPROM parts: 100 us pulses are the rule
 
 uint64_t mix(uint64_t x) {  // splitmix64 finaliser: a cell's threshold from the seed
   x += 0x9E3779B97F4A7C15ull;
@@ -148,6 +149,7 @@ void PicChip::pins_changed(const SocketPins& p, Time now) {
   if (pending_ != Pending::None && now >= busy_until_) finish_cycle(now);
   if (p.vcc == vcc_ && p.vpp == vpp_ && p.clock == clock_ && p.data == data_in_) return;
 
+  if (p.vcc && !vcc_ && p.vpp && !vpp_) note(now, false, "MCLR raised together with Vdd");
   if (p.vcc != vcc_) {
     if (p.vcc) {
       vcc_ = true;
@@ -382,7 +384,7 @@ void PicChip::start_cycle(Pending what, uint16_t addr, uint16_t value, Time now)
   pending_ = what;
   pending_addr_ = addr;
   pending_value_ = value;
-  busy_until_ = now + write_ns_;
+  busy_until_ = now + cycle_time(write_ns_);
 }
 
 void PicChip::finish_cycle(Time now) {
@@ -417,6 +419,7 @@ void PicChip::end_pulse(Time now) {
   pulse_ = false;
   const int i = cell_index(pulse_addr_);
   const Time width = now - pulse_start_;
+  if (width > kWidestPulse) note(now, false, "program pulse wider than 1 ms");
   const uint16_t before = cells_[i];
   const uint16_t clear = before & ~pulse_value_ & mask_;
   const Time limit = threshold(pulse_addr_);

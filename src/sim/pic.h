@@ -5,7 +5,8 @@
 // Pins: Vdd, MCLR (programming voltage), clock (RB6 / GP1) and data (RB7 / GP0; open
 // line shared with the board: the chip pulls it low to send a 0).
 //
-// Programming mode: with Vdd on, MCLR rises to Vpp while clock and data are low. The
+// Programming mode: with Vdd on, MCLR rises to Vpp while clock and data are low (MCLR
+// rising in the same step as Vdd works, with a warning). The
 // address counter starts at 0 (at the configuration word 0xFFF on the 12C50x). Taking
 // MCLR down leaves the mode; outside it the chip ignores its clock.
 //
@@ -33,13 +34,14 @@
 // the link stays in step.
 //
 // EEPROM parts: Begin Programming erases and writes the loaded word in a self-timed
-// cycle (10 ms 16C84, 4 ms 16F84); commands during the cycle are ignored. Bulk erases
+// cycle (0.6-1.0 x 10 ms 16C84, x 4 ms 16F84); commands during it are ignored. Bulk erases
 // take effect with the next Begin Programming. The code-protect erase: commands 1 and
 // 7 with the counter at 0x2007, then Begin Programming, clears program memory, data
 // EEPROM, IDs and configuration.
 // EPROM parts: Begin Programming starts a pulse that End Programming or the next
 // command ends; each bit the loaded word clears collects the pulse time and clears
-// when the total passes the word's threshold (seeded). Bits only go from 1 to 0.
+// when the total passes the word's threshold (seeded). Bits only go from 1 to 0. A
+// pulse wider than 1 ms is a warning.
 //
 // Code protection (configuration word bits that protect when 0): 16C84 bit 4; 16F84
 // bits 13:4; 16C62x bits 13:8 and 5:4; 12C50x bit 3. Any of them at 0 protects the
@@ -79,7 +81,7 @@ struct PicType {
   uint16_t id_addr;      // first of the four ID words
   uint16_t config_addr;  // configuration word
   uint16_t protect_mask; // configuration bits that protect when 0
-  Time write_ns;         // self-timed erase/write cycle of the EEPROM parts
+  Time write_ns;         // longest self-timed erase/write cycle of the EEPROM parts
 };
 
 // The type row for a device name, or nullptr.
@@ -100,12 +102,13 @@ class PicChip : public SerialChip {
   uint16_t word(uint16_t address) const;  // a cell as it reads, protection aside
   uint8_t data_byte(uint16_t index) const;
   bool programming_mode() const { return prog_; }
+  bool busy(Time now) const { return pending_ != Pending::None && now < busy_until_; }
   uint16_t counter() const { return counter_; }
   bool code_protected() const;
   static constexpr uint16_t kCalibration = 0x0C5A;  // factory MOVLW of a fresh 12C50x
 
   // Settings and fault injection.
-  void set_write_time(Time ns) { write_ns_ = ns; }           // slow EEPROM cycle
+  void set_write_time(Time ns) { write_ns_ = ns; }           // longest EEPROM cycle (slow part)
   void set_threshold_seed(uint64_t seed) { seed_ = seed; }   // EPROM cell spread
   void set_threshold_range(Time min_ns, Time max_ns) { min_ns_ = min_ns; max_ns_ = max_ns; }
   void set_cell_threshold(uint16_t address, Time ns) { thresholds_[address] = ns; }

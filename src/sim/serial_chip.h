@@ -1,10 +1,12 @@
 // What the serial chip models (PIC, 24Cxx, 93Cxx) share: findings that are recorded
-// once, and stuck cells for fault injection.
+// once, stuck cells for fault injection, and self-timed cycles whose length is drawn
+// from cycle_lo..cycle_hi (0.6-1.0) of the part's maximum, seeded per cycle.
 #pragma once
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
+#include "sim/cell_array.h"
 #include "sim/chip.h"
 
 namespace sim {
@@ -16,6 +18,9 @@ class SerialChip : public Chip {
   void set_stuck(uint32_t index, uint16_t ones, uint16_t zeros) { stuck_[index] = {ones, zeros}; }
   void clear_stuck() { stuck_.clear(); }
 
+  uint64_t seed = 1;                   // seed of the drawn cycle times
+  double cycle_lo = 0.6, cycle_hi = 1.0;  // of the maximum cycle time
+
  protected:
   // A serial model can repeat the same fault on every clock edge; the first time is
   // what tells, so a text already on the list is not recorded again.
@@ -24,6 +29,12 @@ class SerialChip : public Chip {
       if (f.text == text) return;
     if (is_violation) violation(at, std::string(text));
     else warning(at, std::string(text));
+  }
+
+  // The length of the next self-timed cycle whose maximum is `max`.
+  Time cycle_time(Time max) {
+    const double u = cycle_lo + (cycle_hi - cycle_lo) * cell_uniform(seed, 0x5E71A1, cycles_++);
+    return static_cast<Time>(static_cast<double>(max) * u);
   }
 
   // A cell as it reads, with its stuck bits applied.
@@ -39,6 +50,7 @@ class SerialChip : public Chip {
     uint16_t ones, zeros;
   };
   std::unordered_map<uint32_t, Stuck> stuck_;
+  uint32_t cycles_ = 0;
 };
 
 }  // namespace sim

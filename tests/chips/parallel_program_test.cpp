@@ -15,6 +15,7 @@
 #include "platform/pit.h"
 #include "platform/terminal.h"
 #include "sim/bytewide.h"
+#include "sim/flash29.h"
 
 namespace {
 
@@ -239,6 +240,25 @@ TEST(ParallelProgram, A29FByteThatIsNotReadyWaitsForKeysUntilEsc) {
   for (uint32_t i = 0; i < 0x123; ++i) ASSERT_EQ(got[i], data[i]) << i;
   EXPECT_EQ(got[0x124], 0xFF);  // nothing after the byte that failed
   bench.expect_clean_end();
+}
+
+// A healthy 29F may take longer than the first read-back to program a byte (up to its
+// 300 us limit): the routine reads again by itself and never asks for a key.
+TEST(ParallelProgram, A29FThatIsSlowerThanTheFirstReadBackNeedsNoKey) {
+  for (sim::Time program_time : {16 * sim::kUs, 250 * sim::kUs}) {
+    SCOPED_TRACE(program_time);
+    Bench bench;
+    auto* chip = static_cast<sim::Flash29*>(bench.select("29F010"));
+    ASSERT_NE(chip, nullptr);
+    chip->program_lo = chip->program_hi = program_time;
+    std::vector<uint8_t> data = pattern(0x100, 9);
+    bench.load(data);
+    flash29_program();
+    EXPECT_TRUE(bench.waits.empty()) << bench.waits.front();
+    std::vector<uint8_t> got = chip->contents();
+    for (uint32_t i = 0; i < data.size(); ++i) ASSERT_EQ(got[i], data[i]) << i;
+    bench.expect_clean_end();
+  }
 }
 
 // The wait after each write strobe of a 28C run, in ticks, from the recorded writes:

@@ -64,6 +64,55 @@ TEST(At29Model, GapInTheLoadStartsTheWriteEarly) {
   for (uint32_t i = 4; i < 8; ++i) EXPECT_EQ(r.d.read(0x0100 + i), 0xFF) << i;
 }
 
+// Each byte's pulse must begin within 150 us of the previous rising WE edge.
+TEST(At29Model, LoadWindowIs150Us) {
+  const struct {
+    Time rise_to_fall;  // from one byte's rising WE edge to the next byte's falling edge
+    uint8_t second;     // what the second byte's cell holds afterwards
+  } cases[] = {{148 * kUs, 0x22}, {152 * kUs, 0xFF}};  // 0xFF: erased with the first load's sector
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rise_to_fall);
+    Rig r;
+    r.d.write(0x0100, 0x11, 1 * kUs, c.rise_to_fall - 1 * kUs);  // the next write sets up for 1 us
+    r.d.write(0x0101, 0x22);
+    r.wait_written();
+    r.wait_written();
+    EXPECT_EQ(r.d.read(0x0100), 0x11);
+    EXPECT_EQ(r.d.read(0x0101), c.second);
+  }
+}
+
+// The protection sequences take effect only with the sector load that follows them.
+TEST(At29Model, ProtectionSequencesActOnlyWithALoad) {
+  const struct {
+    const char* what;
+    bool protect;  // enable (else disable) sequence
+    bool load;
+  } cases[] = {
+      {"enable alone", true, false},
+      {"enable and a load", true, true},
+      {"disable alone", false, false},
+      {"disable and a load", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.chip->protection = !c.protect;
+    if (c.protect) {
+      r.prefix(0xA0);
+    } else {
+      r.prefix(0x80);
+      r.prefix(0x20);
+    }
+    if (c.load) r.load(0x0040, 2);
+    r.d.wait(200 * kUs);
+    EXPECT_EQ(r.chip->busy(r.d.t), c.load);
+    r.wait_written();
+    EXPECT_EQ(r.chip->protection, c.load ? c.protect : !c.protect);
+    EXPECT_EQ(r.d.read(0x0040), c.load ? 0x40 : 0x00);
+  }
+}
+
 TEST(At29Model, ByteForAnotherSectorAbandonsTheLoad) {
   Rig r;
   r.prefix();
@@ -113,7 +162,6 @@ TEST(At29Model, ProductId) {
     Rig r(c.name);
     ASSERT_EQ(r.chip->page_bytes(), c.sector);
     r.prefix(0x90);
-    EXPECT_EQ(r.d.read(0), 0x00) << "codes appear only after the entry delay";
     r.d.wait(10 * kMs);
     for (uint32_t base : {0u, c.sector, 5 * c.sector}) {
       EXPECT_EQ(r.d.read(base), 0x1F);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <vector>
 
+#include "sim/chip.h"
 #include "sim/eeprom28.h"
 #include "support/pin_driver.h"
 
@@ -43,23 +46,57 @@ TEST(Eeprom28Model, WriteCycleGivesPollingStatusThenTheData) {
 TEST(Eeprom28Model, PageLoadWindow) {
   struct Case {
     const char* what;
-    Time gap;          // between the rising edge of one byte and the next pulse
+    Time gap;          // from the rising edge of one byte to the next byte's falling edge
     uint8_t second;    // what the second byte's cell holds afterwards
   };
   const Case cases[] = {
       {"both bytes in one load", 100 * kUs, 0x22},
+      {"148 us: still one load", 148 * kUs, 0x22},
+      {"152 us: the cycle has begun, second byte ignored", 152 * kUs, 0xFF},
       {"the gap started the cycle: second byte ignored", 200 * kUs, 0xFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig r;
-    r.d.write(0x0100, 0x11, 1 * kUs, c.gap);
+    r.d.write(0x0100, 0x11, 1 * kUs, c.gap - 1 * kUs);  // the next write sets up for 1 us
     r.d.write(0x0101, 0x22);
     r.d.wait(100 * kUs);
     r.wait_ready();
     EXPECT_EQ(r.d.read(0x0100), 0x11);
     EXPECT_EQ(r.d.read(0x0101), c.second);
     EXPECT_EQ(r.d.read(0x0102), 0xFF) << "bytes not loaded keep their contents";
+  }
+}
+
+// At their defaults the internal write cycle lasts 0.6-1.0 x 5 ms (28C) or 0.5-1.0 x
+// 10 ms (AT29C), drawn anew for every cycle.
+TEST(PageWriteModel, CycleTimeVariesWithinItsRange) {
+  const struct {
+    const char* name;
+    Time lo, hi;
+  } cases[] = {{"28C256", 3 * kMs, 5 * kMs}, {"AT29C256  (64)", 5 * kMs, 10 * kMs}};
+  constexpr Time kStep = 10 * kUs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Chip> made = make_parallel_chip(c.name);
+    auto* chip = dynamic_cast<PageWriteChip*>(made.get());
+    ASSERT_NE(chip, nullptr);
+    PinDriver d(*chip);
+    d.power();
+    std::set<Time> seen;
+    for (uint32_t i = 0; i < 8; ++i) {
+      d.write(0x40 * i, static_cast<uint8_t>(i), 1 * kUs, 0);
+      const Time cycle_start = d.t + 150 * kUs;  // the load window after the rising edge
+      d.wait(151 * kUs);
+      ASSERT_TRUE(chip->busy(d.t));
+      while (chip->busy(d.t)) d.t += kStep;
+      d.apply();
+      const Time took = d.t - cycle_start;
+      EXPECT_GE(took, c.lo);
+      EXPECT_LE(took, c.hi + kStep);
+      seen.insert(took);
+    }
+    EXPECT_GT(seen.size(), 2u) << "the cycle time is drawn anew";
   }
 }
 

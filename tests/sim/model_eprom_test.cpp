@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "sim/eprom.h"
 #include "support/pin_driver.h"
@@ -128,34 +129,98 @@ TEST(EpromModel, NmosPartsNeedMilliseconds) {
   EXPECT_EQ(r.read(0), 0x00);
 }
 
-void pin27(SocketPins& p, bool is_pgm, bool high) {
-  if (is_pgm) p.pgm_n = high;
-  else p.address = high ? (p.address | 0x4000u) : (p.address & ~0x4000u);
-}
-
-// Pin 27 is PGM on the 27C64 but A14 on the 27C256: a driver that pulses pin 27 as a
-// program input programs nothing on a 27C256, whose CE stays high.
+// Pin 27 is PGM on the 27C64 but A14 on the 27C256, which programs on CE: each part
+// programs on its own pulse pin, and pulsing the other does nothing.
 TEST(EpromModel, Pin27IsAnAddressOnThe27C256) {
+  enum class On { Pin27, Ce };
   const struct {
     const char* name;
     bool pin27_is_pgm;
+    On pulse;
     uint8_t after;
-  } cases[] = {{"27C64", true, 0x00}, {"27C256", false, 0xFF}};
+  } cases[] = {
+      {"27C64", true, On::Pin27, 0x00},  {"27C64", true, On::Ce, 0xFF},
+      {"27C256", false, On::Pin27, 0xFF}, {"27C256", false, On::Ce, 0x00},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.pulse == On::Pin27 ? " pin 27" : " CE"));
     Rig r(c.name);
     r.chip->set_thresholds(100 * kUs, 100 * kUs);
-    r.d.set([&](SocketPins& p) { p.vpp = true; p.ce_n = !c.pin27_is_pgm; });
+    // Pin 27 pulses with CE where the part keeps it (low on a PGM part, high on the
+    // 27C256); CE pulses with PGM high.
+    const bool ce_idle_high = c.pulse == On::Ce || !c.pin27_is_pgm;
+    r.d.set([&](SocketPins& p) { p.vpp = true; p.pgm_n = true; p.ce_n = ce_idle_high; });
     r.d.drive(0x0100, 0x00);
-    for (int i = 0; i < 5; ++i) {
-      r.d.set([&](SocketPins& p) { pin27(p, c.pin27_is_pgm, false); });
-      r.d.wait(1 * kMs);
-      r.d.set([&](SocketPins& p) { pin27(p, c.pin27_is_pgm, true); });
+    r.d.wait(10 * kUs);
+    auto pin27 = [&](bool high) {
+      r.d.set([&](SocketPins& p) {
+        p.pgm_n = high;
+        if (!c.pin27_is_pgm) p.address = high ? (p.address | 0x4000u) : (p.address & ~0x4000u);
+      });
+    };
+    if (c.pulse == On::Pin27) {
+      for (int i = 0; i < 5; ++i) {
+        pin27(false);
+        r.d.wait(1 * kMs);
+        pin27(true);
+        r.d.wait(10 * kUs);
+      }
+    } else {
+      r.d.set([](SocketPins& p) { p.ce_n = false; });
+      r.d.wait(100 * kUs);
+      r.d.set([](SocketPins& p) { p.ce_n = true; });
       r.d.wait(10 * kUs);
     }
     EXPECT_EQ(r.read(0x0100), c.after);
     if (!c.pin27_is_pgm) {
       EXPECT_EQ(r.read(0x4100), 0xFF) << "nor at the address pin 27 selects";
+    }
+    EXPECT_EQ(r.chip->violations(), 0);
+  }
+}
+
+// Address, data, Vpp and OE must be steady 2 us before the program pulse starts.
+TEST(EpromModel, ShortSetupBeforeAPulseWarns) {
+  SocketPins ready;  // set up for a pulse on CE
+  ready.vcc = true;
+  ready.vpp = true;
+  ready.bus_driven = true;
+  ready.bus = 0x0F;
+  ready.address = 0x21;
+  const struct {
+    const char* what;
+    void (*before)(SocketPins&);  // the level that changes to the ready one
+    Time lead;                    // from the change to CE falling
+    bool warns;
+  } cases[] = {
+      {"address", [](SocketPins& p) { p.address = 0x20; }, 1 * kUs, true},
+      {"data", [](SocketPins& p) { p.bus = 0x00; }, 1 * kUs, true},
+      {"Vpp", [](SocketPins& p) { p.vpp = false; }, 1 * kUs, true},
+      {"OE", [](SocketPins& p) { p.oe_n = false; }, 1 * kUs, true},
+      {"all four, 2 us ahead",
+       [](SocketPins& p) {
+         p.address = 0x20;
+         p.bus = 0x00;
+         p.vpp = false;
+         p.oe_n = false;
+       },
+       2 * kUs, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r("27C256");
+    SocketPins before = ready;
+    c.before(before);
+    r.d.set([&](SocketPins& p) { p = before; });
+    r.d.wait(10 * kUs);
+    r.d.set([&](SocketPins& p) { p = ready; });
+    r.d.wait(c.lead);
+    r.d.set([](SocketPins& p) { p.ce_n = false; });
+    r.d.wait(100 * kUs);
+    r.d.set([](SocketPins& p) { p.ce_n = true; });
+    EXPECT_EQ(r.chip->warnings(), c.warns ? 1 : 0);
+    if (c.warns) {
+      EXPECT_EQ(r.chip->findings()[0].text, "setup time short");
     }
     EXPECT_EQ(r.chip->violations(), 0);
   }
@@ -202,6 +267,7 @@ TEST(EpromModel, MisuseIsRecorded) {
        [](Rig& r) {
          r.d.vpp(true);
          r.d.drive(0x10, 0x00);
+         r.d.wait(2 * kUs);
          r.d.set([](SocketPins& p) { p.ce_n = false; });
          r.d.wait(50 * kUs);
          r.d.set([](SocketPins& p) { p.address = 0x11; });
@@ -213,6 +279,7 @@ TEST(EpromModel, MisuseIsRecorded) {
        [](Rig& r) {
          r.d.vpp(true);
          r.d.drive(0x10, 0x00);
+         r.d.wait(2 * kUs);
          r.d.set([](SocketPins& p) { p.ce_n = false; });
          r.d.wait(50 * kUs);
          r.d.set([](SocketPins& p) { p.bus = 0x0F; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "sim/flash28.h"
 #include "support/pin_driver.h"
@@ -97,6 +98,58 @@ TEST(Flash28Model, ProgramPulsesAndMarginReads) {
   for (const auto& s : steps) {
     EXPECT_EQ(r.program(0x20, 0x00, s.time), s.verify);
     EXPECT_EQ(r.normal_read(0x20), s.normal);
+  }
+}
+
+// C0 and A0 give the margin read only 6 us after their rising WE edge; before that a
+// read is a normal one, in which a weakly programmed bit already reads 0.
+TEST(Flash28Model, VerifyReadIsAMarginReadFrom6UsOn) {
+  const struct {
+    uint8_t command;
+    Time after;  // from the command's rising WE edge to the read
+    uint8_t reads;
+  } cases[] = {
+      {0xC0, 5 * kUs, 0x00}, {0xC0, 6 * kUs, 0xFF},
+      {0xA0, 5 * kUs, 0x00}, {0xA0, 6 * kUs, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.command} << " read after " << std::dec << c.after << " ns");
+    Rig r;
+    r.chip->set_program_thresholds(15 * kUs, 15 * kUs);
+    r.cmd(0x20, 0x40);
+    r.d.write(0x20, 0x00, kStrobe, 20 * kUs);  // 10 us by the stop timer: weak, not programmed
+    r.cmd(0x20, c.command);  // leaves 2 us after the rising edge
+    r.d.wait(c.after - 3 * kUs);  // the read samples 1 us after it begins
+    EXPECT_EQ(r.d.read(0x20), c.reads);
+  }
+}
+
+// Quick-Pulse programming pulses are 10 us; a shorter one is a warning. Erase pulses
+// are timed by the host and the stop timer and give none.
+TEST(Flash28Model, ShortProgramPulseWarns) {
+  const struct {
+    const char* what;
+    bool erase;
+    Time time;  // program: data write's rising edge to C0's falling edge; erase: the wait
+    int warnings;
+  } cases[] = {
+      {"9 us program pulse", false, 9 * kUs, 1},
+      {"10 us program pulse", false, 10 * kUs, 0},
+      {"8.4 ms erase pulse", true, 8400 * kUs, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));  // zero pass done
+    if (c.erase) {
+      r.erase_pulse(0x10, c.time);
+    } else {
+      r.program(0x10, 0x00, c.time - 1 * kUs);  // C0 falls 1 us after its data is set up
+    }
+    EXPECT_EQ(r.chip->warnings(), c.warnings);
+    if (c.warnings) {
+      EXPECT_EQ(r.chip->findings()[0].text, "program pulse shorter than 10 us");
+    }
   }
 }
 

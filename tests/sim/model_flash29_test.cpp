@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,13 @@ namespace {
 using Cycles = std::vector<std::pair<uint32_t, uint8_t>>;
 
 struct Rig {
-  explicit Rig(std::string_view name = "29F010") : chip(make_flash29(name)), d(*chip) { d.power(); }
+  explicit Rig(std::string_view name = "29F010", bool fixed_times = true) : chip(make_flash29(name)), d(*chip) {
+    if (fixed_times) {  // 7 us, 1 s, 0.5 s a sector
+      chip->program_lo = chip->program_hi = 7 * kUs;
+      chip->erase_lo = chip->erase_hi = 1.0;
+    }
+    d.power();
+  }
   void send(const Cycles& cycles) {
     for (auto [a, v] : cycles) d.write(a, v);
   }
@@ -24,11 +31,22 @@ struct Rig {
   void chip_erase() {
     send({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x10}});
   }
+  void sector_erase(uint32_t sector_address) {
+    send({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA}, {0x2AAA, 0x55}, {sector_address, 0x30}});
+  }
+  // How long the chip was busy after the rising edge of the last write (the driver
+  // waits 2 us after it), to within `step`.
+  Time busy_for(Time step) {
+    const Time from = d.t - 2 * kUs;
+    while (chip->busy(d.t)) d.t += step;
+    d.apply();
+    return d.t - from;
+  }
   std::unique_ptr<Flash29> chip;
   PinDriver d;
 };
 
-constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08;
+constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2 = 0x04;
 
 }  // namespace
 
@@ -143,6 +161,77 @@ TEST(Flash29Model, SectorErase) {
   for (uint32_t s = 0; s < 8; ++s) {
     const bool erased = s == 2 || s == 5;
     EXPECT_EQ(r.d.read(s * 0x4000 + 7), erased ? 0xFF : 0x00) << s;
+  }
+}
+
+// Each operation's time is drawn from the seed: a byte programs in 7-16 us, a chip
+// erase takes 0.5-1.0 s, a sector erase 0.25-0.5 s.
+TEST(Flash29Model, OperationTimesAreDrawnWithinTheirRanges) {
+  Rig r("29F010", /*fixed_times=*/false);
+  std::set<Time> program;
+  for (uint32_t a = 0; a < 16; ++a) {
+    r.program(a, 0x00);
+    const Time t = r.busy_for(100 * kNs);
+    EXPECT_GE(t, 7 * kUs);
+    EXPECT_LE(t, 16 * kUs + 100 * kNs);
+    program.insert(t);
+  }
+  EXPECT_GT(program.size(), 4u);
+
+  std::set<Time> erase;
+  for (int i = 0; i < 3; ++i) {
+    r.chip_erase();
+    const Time t = r.busy_for(1 * kMs);
+    EXPECT_GE(t, 500 * kMs);
+    EXPECT_LE(t, 1001 * kMs);
+    erase.insert(t);
+  }
+  EXPECT_GT(erase.size(), 1u);
+
+  r.sector_erase(0x4000);
+  const Time sector = r.busy_for(1 * kMs) - 50 * kUs;  // the window, then the erase
+  EXPECT_GE(sector, 250 * kMs);
+  EXPECT_LE(sector, 501 * kMs);
+}
+
+// DQ2 toggles on reads in a sector being erased; it stands still in the other sectors
+// and while a byte programs.
+TEST(Flash29Model, Dq2TogglesOnlyInASectorBeingErased) {
+  Rig r;
+  r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
+  r.program(0x0100, 0x00);
+  const uint8_t p1 = r.d.read(0x0100), p2 = r.d.read(0x0100);
+  EXPECT_EQ(p1 & kDq2, p2 & kDq2) << "programming";
+  r.d.wait(1 * kMs);
+  r.sector_erase(0x8000);  // sector 2 of the 29F010
+  r.d.wait(100 * kUs);     // past the window: erasing
+  ASSERT_TRUE(r.chip->busy(r.d.t));
+  const uint8_t in1 = r.d.read(0x8123), in2 = r.d.read(0xBFFF);
+  const uint8_t out1 = r.d.read(0x4000), out2 = r.d.read(0x4001);
+  EXPECT_NE(in1 & kDq2, in2 & kDq2) << "in the sector being erased";
+  EXPECT_EQ(out1 & kDq2, out2 & kDq2) << "in another sector";
+  EXPECT_NE(out1 & kDq6, out2 & kDq6) << "DQ6 toggles at any address";
+}
+
+// Within the 50 us window only more sector addresses with 30 may follow; any other
+// write cancels the erase and the chip reads its array.
+TEST(Flash29Model, OtherWriteInTheSectorWindowCancelsTheErase) {
+  const struct {
+    const char* what;
+    uint32_t address;
+    uint8_t data;
+  } cases[] = {{"reset", 0x0000, 0xF0}, {"a data byte", 0x8000, 0x55}, {"an unlock cycle", 0x5555, 0xAA}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
+    r.sector_erase(0x8000);
+    r.d.write(c.address, c.data);  // well within the window
+    r.d.wait(100 * kUs);
+    EXPECT_FALSE(r.chip->busy(r.d.t));
+    EXPECT_EQ(r.d.read(0x8000), 0x00) << "array data, not status";
+    r.d.wait(1000 * kMs);
+    EXPECT_EQ(r.chip->contents(), std::vector<uint8_t>(r.chip->size(), 0x00));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ TEST(I2cModel, ByteWriteAcknowledgePollingAndRandomRead) {
   for (const auto& c : kTypes) {
     SCOPED_TRACE(c.type);
     I2cBus bus(c.type);
+    bus.chip->cycle_lo = 1.0;  // every write cycle lasts the full 5 ms
     ASSERT_EQ(bus.chip->contents().size(), c.size);
     const uint32_t j = c.size - 3;  // top block: block bits or the high address byte count
     EXPECT_TRUE(bus.write_bytes(j, {0x5A}));
@@ -287,9 +289,28 @@ TEST(I2cModel, WriteProtectAcknowledgesButKeepsTheArray) {
   EXPECT_EQ(bus.chip->contents()[0x3F0], 0xFF);
 }
 
+// The write cycle lasts 0.6-1.0 x 5 ms, drawn anew for every write.
+TEST(I2cModel, WriteCycleVariesWithinItsRange) {
+  I2cBus bus("24C16");
+  constexpr Time kStep = 10 * kUs;
+  std::set<Time> seen;
+  for (uint32_t i = 0; i < 6; ++i) {
+    ASSERT_TRUE(bus.write_bytes(16 * i, {0x00}));
+    const Time began = bus.t - 2 * kUs;  // STOP
+    while (bus.chip->busy(bus.t)) bus.t += kStep;
+    bus.wait(0);
+    const Time took = bus.t - began;
+    EXPECT_GE(took, 3 * kMs);
+    EXPECT_LE(took, 5 * kMs + kStep);
+    seen.insert(took);
+  }
+  EXPECT_GT(seen.size(), 2u);
+}
+
 TEST(I2cModel, FaultsAndPowerRules) {
   I2cBus bus("24C32");
   bus.chip->set_write_time(12 * kMs);
+  bus.chip->cycle_lo = 1.0;
   bus.chip->set_stuck(0x100, 0x00, 0x80);
   EXPECT_TRUE(bus.write_bytes(0x100, {0xFF}));
   bus.wait(10 * kMs);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,48 @@ TEST(MicrowireModel, EraseAllAndWriteAll) {
     EXPECT_EQ(bus.chip->contents()[0], x16 ? 0xA5 : 0x5A);
     EXPECT_EQ(bus.chip->violations(), 0);
   }
+}
+
+// Self-timed cycles last 0.6-1.0 of their longest time: WRITE 2 ms, ERAL 6 ms, WRAL
+// 15 ms; each is drawn anew.
+TEST(MicrowireModel, CycleTimesVaryWithinTheirRanges) {
+  const struct {
+    const char* what;
+    void (*run)(MwBus&);
+    Time lo, hi;
+  } cases[] = {
+      {"WRITE", [](MwBus& b) { b.write(5, 0x1234); }, 1200 * kUs, 2 * kMs},
+      {"ERAL", [](MwBus& b) { b.eral(); }, 3600 * kUs, 6 * kMs},
+      {"WRAL", [](MwBus& b) { b.wral(0x1234); }, 9 * kMs, 15 * kMs},
+  };
+  constexpr Time kStep = 10 * kUs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MwBus bus("93C46");
+    bus.ewen();
+    std::set<Time> seen;
+    for (int i = 0; i < 4; ++i) {
+      c.run(bus);
+      const Time began = bus.t - 4 * kUs;  // the last bit's SK rising edge
+      while (bus.chip->busy(bus.t)) bus.t += kStep;
+      bus.wait(0);
+      const Time took = bus.t - began;
+      EXPECT_GE(took, c.lo);
+      EXPECT_LE(took, c.hi + kStep);
+      seen.insert(took);
+    }
+    EXPECT_GT(seen.size(), 1u);
+  }
+}
+
+// Stuck bits show in what the chip reads out and in its contents alike.
+TEST(MicrowireModel, StuckBitsReadInContentsToo) {
+  MwBus bus("93C46A");
+  bus.chip->load_contents(std::vector<uint8_t>(128, 0x55));
+  bus.chip->set_stuck(9, 0x80, 0x01);  // bit 7 reads 1, bit 0 reads 0
+  EXPECT_EQ(bus.read(9), 0xD4u);
+  EXPECT_EQ(bus.chip->contents()[9], 0xD4);
+  EXPECT_EQ(bus.chip->contents()[8], 0x55);
 }
 
 TEST(MicrowireModel, CutInstructionsAndPowerLoss) {

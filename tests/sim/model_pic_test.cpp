@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "sim/pic.h"
@@ -220,7 +221,50 @@ TEST(PicModel, EntryNeedsClockAndDataLowAndVddFirst) {
   }
 }
 
+// MCLR should rise after Vdd; rising in the same step still enters the mode.
+TEST(PicModel, MclrRaisedWithVddWarns) {
+  for (bool together : {true, false}) {
+    SCOPED_TRACE(together ? "together" : "Vdd first");
+    PicPins pic("16F84");
+    pic.p.vcc = true;
+    pic.p.clock = pic.p.data = false;
+    if (!together) pic.wait(kMs);
+    pic.p.vpp = true;
+    pic.wait(kMs);
+    EXPECT_TRUE(pic.chip->programming_mode());
+    EXPECT_EQ(has_finding(*pic.chip, "MCLR raised together with Vdd", false), together);
+    EXPECT_EQ(pic.chip->findings().size(), together ? 1u : 0u) << "nothing else is wrong";
+  }
+}
+
 // ---- EEPROM parts: load, program, the write cycle ----
+
+// The self-timed cycle lasts 0.6-1.0 of the part's longest time, drawn anew each time.
+TEST(PicModel, EepromCycleTimeVariesWithinItsRange) {
+  const struct {
+    const char* type;
+    Time lo, hi;
+  } cases[] = {{"16C84", 6 * kMs, 10 * kMs}, {"16F84", 2400 * kUs, 4 * kMs}};
+  constexpr Time kStep = 10 * kUs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    PicPins pic(c.type);
+    pic.enter();
+    std::set<Time> seen;
+    for (int i = 0; i < 6; ++i) {
+      pic.load(static_cast<uint16_t>(i));
+      pic.command(Begin);
+      const Time began = pic.t - 3 * kUs;  // the command's last falling edge
+      while (pic.chip->busy(pic.t)) pic.t += kStep;
+      pic.wait(0);
+      const Time took = pic.t - began;
+      EXPECT_GE(took, c.lo);
+      EXPECT_LE(took, c.hi + kStep);
+      seen.insert(took);
+    }
+    EXPECT_GT(seen.size(), 2u);
+  }
+}
 
 struct CycleCase {
   const char* type;
@@ -232,6 +276,7 @@ TEST(PicModel, EepromWriteCycleIgnoresCommandsUntilDone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     PicPins pic(c.type);
+    pic.chip->cycle_lo = 1.0;  // every cycle lasts the longest time
     pic.enter();
     pic.skip(3);
     pic.load(0x1234);
@@ -272,6 +317,7 @@ TEST(PicModel, EepromWritesAreSequencedByTheCounter) {
 TEST(PicModel, SlowCycleAndStuckBitsAreInjected) {
   PicPins pic("16F84");
   pic.chip->set_write_time(15 * kMs);
+  pic.chip->cycle_lo = 1.0;
   pic.chip->set_stuck(1, 0x0000, 0x0001);  // bit 0 of word 1 reads 0
   pic.enter();
   pic.program(0x2222);  // the 12 ms wait is too short now
@@ -462,6 +508,24 @@ TEST(PicModel, EpromCellsProgramByAccumulatedPulseTime) {
   pic.command(Increment);  // the next command ends a pulse too
   EXPECT_EQ(pic.chip->word(1), 0x0123);
   EXPECT_EQ(pic.chip->violations(), 0);
+}
+
+// The EPROM parts take 100 us pulses; one wider than 1 ms is a warning.
+TEST(PicModel, EpromPulseWiderThan1MsWarns) {
+  const struct {
+    Time width;
+    bool warns;
+  } cases[] = {{1 * kMs, false}, {1200 * kUs, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    PicPins pic("16C622");
+    pic.enter();
+    pic.load(0x0000);
+    pic.command(Begin);
+    pic.wait(c.width - 20 * kUs);  // plus Begin's 2 us gap and End's 18 us of clocks
+    pic.command(End);
+    EXPECT_EQ(has_finding(*pic.chip, "program pulse wider than 1 ms", false), c.warns);
+  }
 }
 
 TEST(PicModel, SeededThresholdsSpreadThePulsesNeeded) {

@@ -56,6 +56,21 @@ void wait(uint16_t ticks) {
   if (ticks) pit_delay(ticks);
 }
 
+// A byte takes up to 300 µs to program (7-16 µs typically). Before the user is asked
+// for a key, the byte is read again every 10 µs for that long, so that a healthy chip
+// that is a little slower than the first read-back does not stop at every byte.
+constexpr uint16_t kPollPause = 12;
+constexpr uint32_t kProgramTimeMax = 358;
+
+uint8_t read_back_when_ready(uint8_t expected) {
+  uint8_t r = read_data_byte();
+  for (uint32_t waited = 0; r != expected && waited < kProgramTimeMax; waited += kPollPause) {
+    pit_delay(kPollPause);
+    r = read_data_byte();
+  }
+  return r;
+}
+
 // Esc while waiting for the device: the message, a key, and the socket off.
 void interrupted(const char* message) {
   win_printf(progress_window, "%s", message);
@@ -86,8 +101,9 @@ void flash29_program() {
     restore_data_lines();
     control_write(data_drive, false);
     pit_delay(2);
-    // The byte is ready when it reads back; until then each key press reads again.
-    while (read_data_byte() != b) {
+    // The byte is ready when it reads back; a byte still wrong after the longest
+    // program time is read again at each key press.
+    for (uint8_t r = read_back_when_ready(b); r != b; r = read_data_byte()) {
       if (is_esc(wait_key())) return interrupted("            program interrupted!");
       pit_delay(1);
     }
