@@ -33,7 +33,6 @@ fail() {
 start_tarn() {
   local cols="${E2E_COLS:-80}" rows="${E2E_ROWS:-25}" arg
   E2E_PID=""
-E2E_SYSCALL_READABLE="${E2E_SYSCALL_READABLE:-}"  # 1 or 0 forces the choice
   {
     echo "cd '$E2E_DIR' || exit 1"
     printf "'%s'" "$TARN"
@@ -114,6 +113,7 @@ wait_started() { wait_for "1 2 3 4 5 6 7 8 9 0 1 2"; }
 # wait; the screen is taken once tmux shows two equal captures.
 
 E2E_PID=""
+E2E_SYSCALL_READABLE="${E2E_SYSCALL_READABLE:-}"  # 1 or 0 forces the choice
 
 # tarn_reads: E2E_READS := the read calls Tarn has finished (builtins only: this runs
 # in tight loops).
