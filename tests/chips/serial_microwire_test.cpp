@@ -47,6 +47,15 @@ TEST_P(MicrowireRoundTrip, ProgramAndReadBack) {
   EXPECT_EQ(buffer_bytes(ps.device_size), data);
   EXPECT_EQ(ps.work_addr, ps.device_size);
   EXPECT_EQ(ps.buffer_state_text, "Chip dump");
+
+  // A part that starts its write cycle only when CS falls after the last bit (the
+  // chip above replaced by a fresh one).
+  sim::Microwire* late = insert_microwire(rig, GetParam());
+  late->set_cycle_on_cs_fall(true);
+  ps.work_addr = ps.device_size;
+  mw_program();
+  expect_clean(late);
+  EXPECT_EQ(late->contents(), data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MicrowireRoundTrip,
