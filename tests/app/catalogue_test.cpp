@@ -64,36 +64,111 @@ TEST(Catalogue, TableSelfCheck) {
 
 TEST(Catalogue, WholeChipSizesOfThe28C) {
   for (auto [name, size] : {std::pair{"28C128", 16384u}, {"28C010", 131072u}, {"28C020", 262144u},
-                            {"12C508", 511u}, {"12C509", 1023u}})
+                            {"12C508", 511u}, {"12C509", 1023u}}) {
+    int found = 0;
     for (const DeviceEntry& e : catalogue()) {
       if (std::string(e.name) == name) {
         EXPECT_EQ(e.size, size) << name;
+        ++found;
       }
     }
+    EXPECT_EQ(found, 1) << name;
+  }
 }
+
+// The rows as the Device menu must offer them, item by item: label, device name, size,
+// family (-1: the one before stays) and DIP pattern (0: blank).
+struct Row {
+  Submenu id;
+  const char* label;
+  const char* name;
+  uint32_t size;
+  int family, dip;
+};
+const Row kRows[] = {
+    {Submenu::C24, "24C02", "24C02", 256, I2cSmall, 0},
+    {Submenu::C24, "24C04", "24C04", 512, I2cSmall, 0},
+    {Submenu::C24, "24C08", "24C08", 1024, I2cSmall, 0},
+    {Submenu::C24, "24C16", "24C16", 2048, I2cSmall, 0},
+    {Submenu::C24, "24C32", "24C32", 4096, I2cLarge, 0},
+    {Submenu::C24, "24C65", "24C65", 8192, I2cLarge, 0},
+    {Submenu::C24, "24C128", "24C128", 16384, I2cLarge, 0},
+    {Submenu::C24, "24C256", "24C256", 32768, I2cLarge, 0},
+    {Submenu::C24, "24C512", "24C512", 65536, I2cLarge, 0},
+    {Submenu::C27, "2732", "27C32", 4096, Eprom27C, 9},
+    {Submenu::C27, "27C64", "27C64", 8192, Eprom27C, 1},
+    {Submenu::C27, "27C128", "27C128", 16384, Eprom27C, 2},
+    {Submenu::C27, "27C256", "27C256", 32768, Eprom27C, 3},
+    {Submenu::C27, "27C512", "27C512", 65536, Eprom27C, 4},
+    {Submenu::C27, "27C010", "27C010", 131072, Eprom27C, 7},
+    {Submenu::C27, "27C020", "27C020", 262144, Eprom27C, 7},
+    {Submenu::C27, "27C040", "27C040", 524288, Eprom27C, 10},
+    {Submenu::E27, "2732", "2732", 4096, Eprom27, 9},
+    {Submenu::E27, "2764", "2764", 8192, Eprom27, 1},
+    {Submenu::E27, "27128", "27128", 16384, Eprom27, 2},
+    {Submenu::E27, "27256", "27256", 32768, Eprom27, 3},
+    {Submenu::E27, "27512", "27512", 65536, Eprom27, 4},
+    {Submenu::E27, "27010", "27010", 131072, Eprom27, 7},
+    {Submenu::C28, "28C65", "28C65", 8192, Eeprom28C, 5},
+    {Submenu::C28, "28C128", "28C128", 16384, Eeprom28C, 5},
+    {Submenu::C28, "28C256", "28C256", 32768, Eeprom28C, 6},
+    {Submenu::C28, "28C010", "28C010", 131072, Eeprom28C, 7},
+    {Submenu::C28, "28C020", "28C020", 262144, Eeprom28C, 7},
+    {Submenu::C28, "28C040", "28C040", 524288, Eeprom28C, 7},
+    {Submenu::F28, "28F64", "28F64", 8192, Flash28F, 5},
+    {Submenu::F28, "28F128", "28F128", 16384, Flash28F, 7},
+    {Submenu::F28, "28F256", "28F256", 32768, Flash28F, 7},
+    {Submenu::F28, "28F010", "28F010", 131072, Flash28F, 7},
+    {Submenu::F28, "28F020", "28F020", 262144, Flash28F, 7},
+    {Submenu::F28, "28F040", "28F040", 524288, Flash28F, 12},
+    {Submenu::F29, "29F64", "29F64", 8192, Flash29F, 5},
+    {Submenu::F29, "29F128", "29F128", 16384, Flash29F, 5},
+    {Submenu::F29, "29F256", "29F256", 32768, Flash29F, 6},
+    {Submenu::F29, "29F010", "29F010", 131072, Flash29F, 7},
+    {Submenu::F29, "29F020", "29F020", 262144, Flash29F, 7},
+    {Submenu::F29, "29F040", "29F040", 524288, Flash29F, 7},
+    {Submenu::AT29, "AT29C256  (64)", "AT29C256  (64)", 32768, FlashAT29C, 6},
+    {Submenu::AT29, "AT29C010A (128)", "AT29C010A (128)", 131072, FlashAT29C, 7},
+    {Submenu::AT29, "AT29C020  (256)", "AT29C020  (256)", 262144, FlashAT29C, 7},
+    {Submenu::AT29, "AT29C040A (256)", "AT29C040A (256)", 524288, FlashAT29C, 7},
+    {Submenu::AT29, "AT29C040  (512)", "AT29C040  (512)", 524288, FlashAT29C, 7},
+    {Submenu::C12, "12C508", "12C508", 511, -1, 0},
+    {Submenu::C12, "12C509", "12C509", 1023, -1, 0},
+    {Submenu::C16x, "16C620", "16C620", 512, -1, 0},
+    {Submenu::C16x, "16C621", "16C621", 1024, -1, 0},
+    {Submenu::C16x, "16C622", "16C622", 2048, -1, 0},
+    {Submenu::C93, "93C46A", "93C46A", 128, -1, 0},
+    {Submenu::C93, "93C46B", "93C46B", 128, -1, 0},
+    {Submenu::C93, "93C46", "93C46", 128, -1, 0},
+    {Submenu::C93, "93C56", "93C56", 256, -1, 0},
+    {Submenu::C93, "93C66", "93C66", 512, -1, 0},
+};
 
 TEST(Catalogue, EveryRowIsSelectableAndShown) {
   Session s;
   s.run();
   for (const SubmenuInfo& info : submenus()) {
     int item = 0;
-    for (const DeviceEntry& e : catalogue()) {
-      if (e.submenu != info.id) continue;
+    for (const Row& r : kRows) {
+      if (r.id != info.id) continue;
       ++item;
-      SCOPED_TRACE(e.name);
+      SCOPED_TRACE(r.name);
+      ASSERT_NE(submenu_menu(info.id).items[item - 1], nullptr);
+      EXPECT_STREQ(submenu_menu(info.id).items[item - 1], r.label);
       const uint16_t family_before = ps.family;
       choose(s, info.id, item);
-      EXPECT_EQ(ps.device_name, e.name);
-      EXPECT_EQ(ps.device_size, e.size);
-      EXPECT_EQ(ps.family, e.family == kKeepFamily ? family_before : e.family);
-      const std::string dip = dip_pattern_text(e.dip == kNoDip ? 0 : e.dip);
+      EXPECT_EQ(ps.device_name, r.name);
+      EXPECT_EQ(ps.device_size, r.size);
+      EXPECT_EQ(ps.family, r.family < 0 ? family_before : r.family);
+      const std::string dip = dip_pattern_text(r.dip);
       EXPECT_EQ(ps.dip_pattern, dip);
-      std::string device_row = std::string("    device: ") + e.name;
+      std::string device_row = std::string("    device: ") + r.name;
       device_row.resize(30, ' ');
       EXPECT_EQ(Session::panel_row(3), device_row);
       EXPECT_EQ(Session::panel_row(11), " " + dip + "   ");
       EXPECT_EQ(submenu_menu(info.id).left, 0) << "submenu closed again";
     }
+    EXPECT_EQ(item, items_in(info.id)) << info.title;
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(Backend, SocketFollowsTheSelectedDeviceAndKeepsEachChip) {
   sim::Board* board = platform::sim_board();
   platform::socket_select("24C16");
   sim::Chip* first = board->chip();
-  if (!first) GTEST_SKIP() << "no 24C16 model";
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->type(), "24C16");
   EXPECT_EQ(board->wiring().kind, sim::SocketKind::I2c);
   std::vector<uint8_t> bytes = first->contents();
@@ -100,8 +100,12 @@ TEST_F(Backend, SocketFollowsTheSelectedDeviceAndKeepsEachChip) {
   bytes[0] = 0x42;
   first->load_contents(bytes);
 
-  platform::socket_select("27C256");  // a type without a model leaves the socket empty
-  EXPECT_EQ(board->wiring().kind, board->chip() ? sim::SocketKind::Parallel : sim::SocketKind::None);
+  platform::socket_select("27C256");  // a chip of its own, erased, wired byte-wide
+  ASSERT_NE(board->chip(), nullptr);
+  EXPECT_NE(board->chip(), first);
+  EXPECT_EQ(board->chip()->type(), "27C256");
+  EXPECT_EQ(board->wiring().kind, sim::SocketKind::Parallel);
+  EXPECT_EQ(board->chip()->contents(), std::vector<uint8_t>(32768, 0xFF));
   platform::socket_select("24C16");
   EXPECT_EQ(board->chip(), first);
   EXPECT_EQ(board->chip()->contents()[0], 0x42);
@@ -114,7 +118,7 @@ TEST_F(Backend, FixedSocketKeepsItsChipInAFile) {
   o.socket_spec = "24C16:" + file;
   ASSERT_EQ(platform::backend_start(o), "") ;
   sim::Board* board = platform::sim_board();
-  if (!board->chip()) GTEST_SKIP() << "no 24C16 model";
+  ASSERT_NE(board->chip(), nullptr);
   EXPECT_EQ(board->chip()->contents()[5], 0x11);
   platform::socket_select("93C46");  // the socket stays as it is
   EXPECT_EQ(board->chip()->type(), "24C16");
@@ -135,7 +139,7 @@ TEST_F(Backend, FixedSocketWithoutAFileStartsErased) {
   platform::BackendOptions o = sim();
   o.socket_spec = "24C16:" + file;
   ASSERT_EQ(platform::backend_start(o), "");
-  if (!platform::sim_board()->chip()) GTEST_SKIP() << "no 24C16 model";
+  ASSERT_NE(platform::sim_board()->chip(), nullptr);
   platform::backend_stop();
   EXPECT_EQ(read_file(file), std::string(2048, '\xFF'));
   std::remove(file.c_str());

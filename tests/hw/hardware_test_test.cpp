@@ -102,7 +102,7 @@ TEST(HardwareTest, PassesWithEveryChipInTheSocket) {
   for (const sim::Wiring& w : sim::wiring_table()) {
     Rig rig;
     sim::Chip* chip = rig.insert(w.device);
-    if (!chip) continue;
+    ASSERT_NE(chip, nullptr) << w.device;  // every catalogue device has a model
     EXPECT_EQ(TestRun(rig, 1).result, 0) << w.device;
     EXPECT_EQ(chip->violations(), 0) << w.device;
     EXPECT_EQ(rig.board.violations(), 0) << w.device;

@@ -299,9 +299,18 @@ TEST_F(PickMenuTest, MenuWithoutEnabledItemsOnlyExits) {
 
 TEST_F(PickMenuTest, RunRestoresAttributeAndShowsCursor) {
   platform::con_set_attr(0x5A);
-  EXPECT_EQ(run_file({keys::Down, keys::Enter}), 2);
+  set_cursor_shape(1);  // large before the run: the run ends with the normal shape
+  std::vector<platform::CursorShape> during;
+  const uint16_t script[] = {keys::Down, keys::Enter};
+  vp.on_empty = [&] {
+    during.push_back(vp.cursor);
+    return script[during.size() - 1];
+  };
+  EXPECT_EQ(run_file({}), 2);
   EXPECT_EQ(platform::con_attr(), 0x5A);
   EXPECT_EQ(vp.cursor, platform::CursorShape::Normal);
+  ASSERT_EQ(during.size(), 2u);
+  for (platform::CursorShape shape : during) EXPECT_EQ(shape, platform::CursorShape::Hidden);
 }
 
 }  // namespace
