@@ -50,6 +50,23 @@ constexpr KeyMap kFunctionKeys[] = {
     {KEY_F(11), keys::F11},    {KEY_F(12), keys::F12},
 };
 
+struct KeySequence {
+  const char* sequence;
+  int curses;
+};
+
+constexpr KeySequence kAlternateSequences[] = {
+    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},   {"\033OF", KEY_END},
+    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},  {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+    {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)},  {"\033OR", KEY_F(3)},  {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+};
+
 enum class Colours { Sixteen, EightBold, Mono };
 
 class NcursesPresenter final : public Presenter {
@@ -90,6 +107,7 @@ class NcursesPresenter final : public Presenter {
   }
   void take(int rc, wint_t ch);
   void take_escape();
+  void skip_sequence();
   void take_mouse();
   void queue(uint16_t k) {
     if (!too_small_ && k != 0) pending_.push_back(k);
@@ -209,6 +227,11 @@ void NcursesPresenter::setup_keys() {
     else if (code == 0)
       define_key(s, kCtrlEndKey);
   }
+  // Terminals disagree on what Home, End and the editing keys send (xterm, VT220 and
+  // rxvt forms); the ones the terminal description does not name are bound as well,
+  // so that a key never arrives as a lone Esc that would cancel a dialog.
+  for (const KeySequence& k : kAlternateSequences)
+    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.curses);
 }
 
 void NcursesPresenter::style_of(uint8_t attr, attr_t& a, short& pair) const {
@@ -231,8 +254,8 @@ void NcursesPresenter::style_of(uint8_t attr, attr_t& a, short& pair) const {
 }
 
 void NcursesPresenter::draw_cell(int index, Cell c) {
-  attr_t a;
-  short pair;
+  attr_t a = A_NORMAL;
+  short pair = 0;
   style_of(c.attr, a, pair);
   const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
   cchar_t cc;
@@ -344,8 +367,20 @@ void NcursesPresenter::take_escape() {
     const char lower = static_cast<char>(std::tolower(static_cast<int>(next)));
     return queue(keys::of_char(lower) & 0xFF00);
   }
+  if (rc == OK && (next == '[' || next == 'O')) return skip_sequence();
   queue(keys::Esc);
   if (rc != ERR) take(rc, next);
+}
+
+// The rest of an escape sequence that no key is bound to (a key of some other
+// terminal): its parameter bytes up to the final byte are dropped, and with them the
+// whole key, rather than being taken as Esc and a few characters.
+void NcursesPresenter::skip_sequence() {
+  for (int n = 0; n < 16; ++n) {
+    wint_t c = 0;
+    if (wget_wch(stdscr, &c) != OK) return;
+    if (c >= 0x40 && c <= 0x7E) return;
+  }
 }
 
 void NcursesPresenter::take_mouse() {

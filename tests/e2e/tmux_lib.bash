@@ -53,7 +53,10 @@ screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
 row() { screen | sed -n "${1}p"; }
 
 # keys KEY...: tmux key names (Escape, Enter, Down, Up, Left, Right) or literal text.
-keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+keys() {
+  if [ "${1:-}" = -l ]; then shift; e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$@"; return; fi
+  e2e_tmux send-keys -t "$E2E_SESSION" "$@"
+}
 
 # wait_for TEXT: until the screen shows TEXT.
 wait_for() {
