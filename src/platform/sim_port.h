@@ -15,7 +15,8 @@ namespace platform {
 // the board's time. With realtime set, waits also take their time for real.
 class SimPort : public PortIo, public Clock {
  public:
-  explicit SimPort(sim::Board& board, bool realtime = false) : board_(board), realtime_(realtime) {}
+  explicit SimPort(sim::Board& board, bool realtime = false)
+      : board_(board), realtime_(realtime), real_start_(real_.now_ns()), sim_start_(board.now()) {}
   void out(uint16_t address, uint8_t value) override { board_.out(address, value); }
   uint8_t in(uint16_t address) override { return board_.in(address); }
   void wait_ticks(uint32_t ticks) override;
@@ -26,6 +27,8 @@ class SimPort : public PortIo, public Clock {
   sim::Board& board_;
   bool realtime_;
   RealClock real_;
+  uint64_t real_start_;  // --realtime: the board's time is kept from running ahead of
+  uint64_t sim_start_;   // the real time elapsed since these two instants
 };
 
 // The simulated board in use (by the running backend or a test), or nullptr.

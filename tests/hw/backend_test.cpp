@@ -48,6 +48,24 @@ TEST_F(Backend, SimulatedBoardAnswersAtLpt1WithVirtualTime) {
   EXPECT_EQ(platform::port_in(0x379), 0xFF);  // nothing behind the port any more
 }
 
+// --realtime: a wait ends only when the real time has caught up with the board's,
+// port accesses (1 us each on the board) included.
+TEST_F(Backend, RealtimeWaitsAreNeverShorterThanTheBoardsTime) {
+  platform::BackendOptions o = sim();
+  o.realtime = true;
+  ASSERT_EQ(platform::backend_start(o), "");
+  sim::Board* board = platform::sim_board();
+  ASSERT_NE(board, nullptr);
+  platform::RealClock real;
+  const uint64_t real0 = real.now_ns();
+  const sim::Time sim0 = board->now();
+  for (int i = 0; i < 2000; ++i) platform::port_out(0x378, static_cast<uint8_t>(i));
+  pit_delay(1194);
+  EXPECT_GE(real.now_ns() - real0, board->now() - sim0);
+  EXPECT_GE(board->now() - sim0, platform::ticks_to_ns(1194) + 2000 * 1000);
+  platform::backend_stop();
+}
+
 TEST_F(Backend, BadOptionsGiveAMessage) {
   struct Case {
     platform::BackendOptions options;
