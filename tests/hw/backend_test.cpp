@@ -53,15 +53,15 @@ TEST_F(Backend, SimulatedBoardAnswersAtLpt1WithVirtualTime) {
 TEST_F(Backend, RealtimeWaitsAreNeverShorterThanTheBoardsTime) {
   platform::BackendOptions o = sim();
   o.realtime = true;
+  platform::RealClock real;
+  const uint64_t real0 = real.now_ns();  // before the board exists: its time starts at 0
   ASSERT_EQ(platform::backend_start(o), "");
   sim::Board* board = platform::sim_board();
   ASSERT_NE(board, nullptr);
-  platform::RealClock real;
-  const uint64_t real0 = real.now_ns();
   const sim::Time sim0 = board->now();
   for (int i = 0; i < 2000; ++i) platform::port_out(0x378, static_cast<uint8_t>(i));
   pit_delay(1194);
-  EXPECT_GE(real.now_ns() - real0, board->now() - sim0);
+  EXPECT_GE(real.now_ns() - real0, board->now());
   EXPECT_GE(board->now() - sim0, platform::ticks_to_ns(1194) + 2000 * 1000);
   platform::backend_stop();
 }
