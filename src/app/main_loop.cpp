@@ -240,8 +240,6 @@ ChipRoutine route_chip_action(ChipAction action) {
   return route_of(kFamilyRoutes[ps.family], action);
 }
 
-std::span<const DispatchRow> dispatch_table() { return kDispatch; }
-
 void dispatch(int16_t menu, int16_t item) {
   for (const DispatchRow& row : kDispatch) {
     if (row.menu == menu && row.item == item) {

@@ -2,7 +2,6 @@
 // chip actions, the quit confirmation and the File/Exit sequence.
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "ui/menu.h"
@@ -31,7 +30,6 @@ struct DispatchRow {
   int16_t item;
   void (*action)();  // nullptr: the entry does nothing
 };
-std::span<const DispatchRow> dispatch_table();
 void dispatch(int16_t menu, int16_t item);
 // Set by the exit sequence: the loop ends after the command.
 extern bool exit_done;

@@ -2,22 +2,12 @@
 // through the window, or PicImage as bytes (each word low byte first) in PIC mode.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "app/state.h"
 #include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
-
-namespace {
-
-constexpr uint32_t kPicImageBytes = 2 * kPicImageWords;
-
-uint32_t device_pages() { return ps.device_size / kWindowSize + (ps.device_size % kWindowSize ? 1 : 0); }
-
-
-}  // namespace
 
 uint16_t bin_load_from(FILE* file, const char* name) {
   ps.work_addr = 0;
@@ -39,7 +29,7 @@ uint16_t bin_load_from(FILE* file, const char* name) {
   } else {
     // Each page read fills the window from its start; for a device below 16 KB the
     // whole window is offered, but only device_size bytes count.
-    for (uint32_t page = 0; page < device_pages(); ++page) {
+    for (uint32_t page = 0; page < pages_for(ps.device_size); ++page) {
       uint8_t* window = buffer_page(page * kWindowSize, 1);
       if (!window) break;
       size_t n = std::fread(window, 1, kWindowSize, file);
@@ -67,7 +57,7 @@ void bin_write_image(FILE* file) {
     return;
   }
   static const uint8_t zero_page[kWindowSize] = {};
-  for (uint32_t page = 0; page < device_pages(); ++page) {
+  for (uint32_t page = 0; page < pages_for(ps.device_size); ++page) {
     uint32_t start = page * kWindowSize;
     uint32_t length = std::min(kWindowSize, ps.device_size - start);
     // A page the buffer cannot hold any more (paging ended by a driver failure)

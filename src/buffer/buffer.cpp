@@ -40,8 +40,6 @@ PagingState paging;
 
 constexpr const char* kNoXms = "XMS memory is not available. Cannot use EPROMs this large.";
 
-uint32_t pages_for(uint32_t total) { return total / kWindowSize + (total % kWindowSize ? 1 : 0); }
-
 uint32_t window_far_address() { return platform::xms_conventional(data_window, kWindowSize); }
 
 // One page-sized move through the driver; true when it reports success.

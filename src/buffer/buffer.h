@@ -5,6 +5,12 @@
 
 constexpr uint32_t kWindowSize = 16384;
 constexpr int kPicImageWords = 10000;
+constexpr uint32_t kPicImageBytes = 2 * kPicImageWords;  // PicImage as bytes, low byte first
+
+// Window-sized pages that hold this many bytes.
+constexpr uint32_t pages_for(uint32_t bytes) {
+  return bytes / kWindowSize + (bytes % kWindowSize ? 1 : 0);
+}
 
 extern uint8_t data_window[kWindowSize];
 extern uint16_t pic_image[kPicImageWords];

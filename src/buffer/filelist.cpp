@@ -1,7 +1,5 @@
 // The file lists, the error box, the name prompt and the line reader of the file
 // commands.
-#include <cstring>
-
 #include "app/state.h"
 #include "app/status_panel.h"
 #include "buffer/buffer.h"

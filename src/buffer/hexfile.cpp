@@ -16,7 +16,6 @@
 
 namespace {
 
-
 enum RecordType : uint8_t {
   Data = 0,
   End = 1,
@@ -93,7 +92,6 @@ void write_record(FILE* file, uint8_t count, uint16_t address, uint8_t type,
 }
 
 void write_end_record(FILE* file) { write_record(file, 0, 0, End, nullptr); }
-
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kPicImageBytes = 2 * kPicImageWords;
 constexpr uint32_t kLinesPerPage = 21;
 constexpr uint32_t kPageBytes = kLinesPerPage * 16;
 constexpr uint16_t kEsc = 27;

@@ -15,6 +15,7 @@
 
 #include "platform/pit.h"
 #include "platform/port_io.h"
+#include "platform/ppdev.h"
 #include "platform/real_port.h"
 #include "platform/sim_port.h"
 #include "sim/board.h"
@@ -23,11 +24,6 @@
 namespace platform {
 
 namespace {
-
-// The idle state of the lines: vpp_off and chip_strobe set in the control register,
-// line_d2 set in the data register, everything else 0.
-constexpr uint8_t kIdleControl = 0x09;
-constexpr uint8_t kIdleData = 0x04;
 
 class GuardPort : public PortIo {
  public:

@@ -68,13 +68,6 @@ constexpr std::array<uint8_t, 95> kScanOfPrintable = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
-std::string cells_as_utf8(int row) {
-  std::string out;
-  for (int col = 1; col <= kScreenWidth; ++col)
-    append_utf8(out, cp437_to_unicode(con_cell(col, row).ch));
-  return out;
-}
-
 }  // namespace
 
 void set_presenter(Presenter* p) { current = p ? p : &default_presenter; }
@@ -163,12 +156,17 @@ void VirtualPresenter::push_keys(const std::string& text) {
 
 // --- text of the screen ---
 
-std::string screen_row(int row) { return cells_as_utf8(row); }
+std::string screen_row(int row) {
+  std::string out;
+  for (int col = 1; col <= kScreenWidth; ++col)
+    append_utf8(out, cp437_to_unicode(con_cell(col, row).ch));
+  return out;
+}
 
 std::string screen_text() {
   std::string out;
   for (int row = 1; row <= kScreenHeight; ++row) {
-    out += cells_as_utf8(row);
+    out += screen_row(row);
     out += '\n';
   }
   return out;

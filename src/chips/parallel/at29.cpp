@@ -105,7 +105,7 @@ void at29_read_id() {
   const uint8_t device = read_data_byte();
   win_printf(progress_window, "Manufacturer = 0x%X :Device ID = 0x%X", unsigned{manufacturer},
              unsigned{device});
-  wait_key();
+  read_key();
   pit_delay(20);
   send(kIdExit);
   pit_delay(30000);
@@ -129,6 +129,6 @@ void at29_erase() {
   }
   power_off();
   win_printf(progress_window, "-----erase completed-----");
-  wait_key();
+  read_key();
   win_close(progress_window);
 }

@@ -50,8 +50,6 @@ void progress_advance(Progress& progress, uint32_t step) {
 
 bool is_esc(uint16_t key) { return (key & 0xFF) == kEsc; }
 
-uint16_t wait_key() { return read_key(); }
-
 bool esc_waiting() {
   if (!key_service(kKeyCheck)) return false;
   return is_esc(key_service(kKeyRead));
@@ -68,7 +66,7 @@ void error_stop(const char* format, ...) {
   win_printf(progress_window, "%s", text);
   power_off();
   routine_beep();
-  wait_key();
+  read_key();
 }
 
 void routine_end(Window* first, Window* second) {
@@ -94,7 +92,7 @@ void verify_pass(uint32_t extent, const VerifyPass& pass) {
                  static_cast<unsigned long>(device_address(i)));
       routine_beep();
       if (!pass.off_before_message) power_off();
-      wait_key();
+      read_key();
       win_close(progress_window);
       power_off();
       return;

@@ -32,7 +32,6 @@ bool abort_key();
 // The same check whatever read_break says.
 bool esc_waiting();
 bool is_esc(uint16_t key);
-uint16_t wait_key();
 
 // A failed byte: the message goes into progress_window, the socket is switched off,
 // a beep sounds and the routine waits for any key.

@@ -60,7 +60,7 @@ void eeprom28_program() {
         routine_beep();
         power_off();
         control_write(vpp_off, true);
-        wait_key();
+        read_key();
         close_both();
         power_off();
         return;

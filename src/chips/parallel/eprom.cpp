@@ -55,7 +55,7 @@ void fail(uint32_t i, bool vpp_write) {
   win_printf(progress_window, "Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
   routine_beep();
   if (vpp_write) control_write(vpp_off, true);
-  wait_key();
+  read_key();
   win_close(progress_window);
   win_close(info_window);
   power_off();

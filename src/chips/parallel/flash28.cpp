@@ -87,7 +87,7 @@ void flash28_program() {
         win_printf(progress_window, "error");
         routine_beep();
         control_write(vpp_off, true);
-        wait_key();
+        read_key();
         win_close(progress_window);
         power_off();
         // The zero pass set work_addr to the whole device; the buffer's extent is
@@ -127,7 +127,7 @@ void flash28_erase() {
         routine_beep();
         control_set(vpp_off, true);
         power_off();
-        wait_key();
+        read_key();
         break;
       }
       ++pulses;

@@ -52,10 +52,6 @@ constexpr EraseCycle kEraseSequence[] = {
     {kUnlock1, 0x10, {false, false, 0, AddressShift::paused, 0, true, 5, 0, kEraseStrobe}, 12000, false, 0},
 };
 
-void wait(uint16_t ticks) {
-  if (ticks) pit_delay(ticks);
-}
-
 // A byte takes up to 300 µs to program (7-16 µs typically). Before the user is asked
 // for a key, the byte is read again every 10 µs for that long, so that a healthy chip
 // that is a little slower than the first read-back does not stop at every byte.
@@ -74,7 +70,7 @@ uint8_t read_back_when_ready(uint8_t expected) {
 // Esc while waiting for the device: the message, a key, and the socket off.
 void interrupted(const char* message) {
   win_printf(progress_window, "%s", message);
-  wait_key();
+  read_key();
   win_close(progress_window);
   prog_mode_exit();
 }
@@ -104,7 +100,7 @@ void flash29_program() {
     // The byte is ready when it reads back; a byte still wrong after the longest
     // program time is read again at each key press.
     for (uint8_t r = read_back_when_ready(b); r != b; r = read_data_byte()) {
-      if (is_esc(wait_key())) return interrupted("            program interrupted!");
+      if (is_esc(read_key())) return interrupted("            program interrupted!");
       pit_delay(1);
     }
     progress_step(progress);
@@ -125,9 +121,9 @@ void flash29_erase() {
   pit_delay(555);
   for (const EraseCycle& cycle : kEraseSequence) {
     write_cycle(cycle.address, cycle.byte, cycle.form);
-    wait(cycle.close_wait);
+    pit_delay(cycle.close_wait);
     if (cycle.close_clear_drive) control_write(data_drive, false);
-    wait(cycle.close_wait2);
+    pit_delay(cycle.close_wait2);
   }
   restore_data_lines();
   write_control();
@@ -138,7 +134,7 @@ void flash29_erase() {
     if (esc_waiting()) return interrupted("            erase interrupted!");
   } while (read_data_byte() != 0xFF);
   win_printf(progress_window, "     erase completed");
-  wait_key();
+  read_key();
   power_off();
   win_close(progress_window);
   prog_mode_exit();

@@ -5,10 +5,6 @@
 
 namespace {
 
-void wait(uint16_t ticks) {
-  if (ticks) pit_delay(ticks);
-}
-
 void shift(AddressShift form, uint32_t address) {
   switch (form) {
     case AddressShift::none: return;
@@ -23,13 +19,13 @@ void shift(AddressShift form, uint32_t address) {
 void write_cycle(uint32_t address, uint8_t byte, const CycleForm& form) {
   if (form.release_strobe) control_write(chip_strobe, false);
   if (form.clear_drive) control_write(data_drive, false);
-  wait(form.wait_a);
+  pit_delay(form.wait_a);
   shift(form.shift, address);
-  wait(form.wait_d);
+  pit_delay(form.wait_d);
   if (form.set_drive) control_write(data_drive, true);
-  wait(form.wait_b);
+  pit_delay(form.wait_b);
   write_data_byte(byte);
-  wait(form.wait_c);
+  pit_delay(form.wait_c);
   control_write(chip_strobe, true);
   pit_delay(form.strobe);
   control_write(chip_strobe, false);

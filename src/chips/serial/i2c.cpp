@@ -270,7 +270,7 @@ void i2c_fail() {
   hardware_test(1);
   power_off();
   control_write(vpp_off, true);
-  wait_key();
+  read_key();
 }
 
 void i2c_read_small() { i2c_read(false); }

@@ -153,7 +153,7 @@ void mw_read() {
 void mw_program() {
   const MwFrame& f = mw_frame();
   Progress bar = progress_start();
-  if (ps.work_addr > ps.device_size) ps.work_addr = ps.device_size;
+  clamp_work_addr();
   control_write(data_drive, true);
   progress_open("programming chip", kColourProgram);
   lines_idle();

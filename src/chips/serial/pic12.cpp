@@ -86,7 +86,7 @@ void pic12_program() {
       prog_mode_exit();
       routine_beep();
       win_printf(progress_window, "error");
-      wait_key();
+      read_key();
       win_close(progress_window);
       return;
     }
@@ -117,7 +117,7 @@ void pic12_program() {
     prog_mode_drop();
     routine_beep();
     win_printf(progress_window, "error");
-    wait_key();
+    read_key();
     win_close(progress_window);
     return;
   }

@@ -52,7 +52,7 @@ void program_failed() {
   win_printf(progress_window, "error");
   prog_mode_exit();
   routine_beep();
-  wait_key();
+  read_key();
   win_close(progress_window);
 }
 
@@ -164,7 +164,7 @@ uint16_t pic_verify_check() {
         win_printf(progress_window, "Error at 0x%X", k);
         routine_beep();
         power_off();
-        wait_key();
+        read_key();
         win_close(progress_window);
         return 0;
       }

@@ -38,7 +38,7 @@ void read_words(uint32_t words, Progress& bar) {
 bool verify_words(uint32_t words, Progress& bar, uint16_t read_pause, bool name_address) {
   for (uint32_t i = 0; i < words; ++i) {
     pic_command(kPicReadProgram);
-    if (read_pause) pit_delay(read_pause);
+    pit_delay(read_pause);
     const uint16_t r = pic_read_word() & kWordMask;
     if (r != pic_image[i]) {
       if (name_address)
@@ -46,7 +46,7 @@ bool verify_words(uint32_t words, Progress& bar, uint16_t read_pause, bool name_
       else
         win_printf(progress_window, "error");
       routine_beep();
-      wait_key();
+      read_key();
       prog_mode_exit();
       win_close(progress_window);
       return false;
