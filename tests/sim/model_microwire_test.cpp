@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "sim/microwire.h"
+#include "support/findings.h"
 
 namespace {
 
 using sim::Microwire;
 using sim::Time;
 
-constexpr Time kUs = 1000, kMs = 1'000'000;
-
-bool has_finding(const sim::Chip& c, const std::string& part, bool violation) {
-  for (const auto& f : c.findings())
-    if (f.violation == violation && f.text.find(part) != std::string::npos) return true;
-  return false;
-}
+using sim::kMs;
+using sim::kUs;
 
 // A Microwire master: DI set while SK is low, 2 us between changes.
 struct MwBus {

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "sim/pic.h"
+#include "support/findings.h"
 
 namespace {
 
 using sim::PicChip;
 using sim::Time;
 
-constexpr Time kUs = 1000, kMs = 1'000'000;
+using sim::kMs;
+using sim::kUs;
 
 enum Cmd : uint8_t {
   LoadConfig = 0,
@@ -29,12 +31,6 @@ enum Cmd : uint8_t {
   BulkData = 11,
   End = 14,
 };
-
-bool has_finding(const sim::Chip& c, const std::string& part, bool violation) {
-  for (const auto& f : c.findings())
-    if (f.violation == violation && f.text.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // Drives the pins the way a programmer would: 1 us between line changes.
 struct PicPins {
