@@ -1,9 +1,14 @@
 // The file lists, the error box, the name prompt and the line reader of the file
 // commands.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "app/state.h"
 #include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
+#include "buffer/file_io.h"
 #include "buffer/files.h"
 #include "chips/serial/serial.h"
 #include "platform/dir.h"
@@ -24,6 +29,13 @@ constexpr size_t kLongestListedName = 80 - kListColumn + 1 - 4;
 const char* const kBlankSlot = "             ";  // 13 blanks: the slot of an empty list
 
 std::string file_name_text;
+
+// The speaker and the delay timer share channel 2 of the interval timer.
+void timer_beep() {
+  pit_stop();
+  beep();
+  pit_start(0xB0);
+}
 
 void file_list_build(FileList& list, const char* extension, const char* title) {
   list.count = 0;
@@ -53,11 +65,21 @@ std::string file_list_pick(FileList& list, const char* extension, const char* ti
 }
 
 void file_load_command(FileList& list, const char* extension, const char* title, int16_t top,
-                       const char* mode, uint16_t (*load)(FILE* file, const char* name)) {
+                       uint16_t (*load)(FILE* file, const char* name)) {
   std::string name = file_list_pick(list, extension, title, top);
   if (name.empty()) return;
-  FILE* file = std::fopen(name.c_str(), mode);
-  if (!file) return;
+  FILE* file = nullptr;
+  switch (load_open(name, file)) {
+    case LoadOpen::Failed:
+      return;
+    case LoadOpen::NotRegular:
+      // A name the list showed that is now a directory, FIFO or device: nothing of
+      // it is loaded and nothing changes.
+      file_failure(" Not a regular file");
+      return;
+    case LoadOpen::Opened:
+      break;
+  }
   load(file, name.c_str());
   std::fclose(file);
 }
@@ -66,6 +88,12 @@ bool record_lines_accepted(FILE* file, uint16_t (*parse)(const char* line)) {
   char line[kLineBufferSize];
   while (read_record_line(file, line))
     if (!parse(line)) return false;
+  return !file_read_failed(file);
+}
+
+bool file_read_failed(FILE* file) {
+  if (!std::ferror(file)) return false;
+  file_failure(" Error reading file", errno);
   return true;
 }
 
@@ -74,6 +102,16 @@ void record_load_finish(const char* name) {
   hex_high_water = 0;
   ps.buffer_state_text = name;
   status_redraw();
+}
+
+void file_failure(const char* what, int error) {
+  std::string message = what;
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  // Wide enough for the text, within the screen from column 17.
+  const int16_t width =
+      static_cast<int16_t>(std::clamp<size_t>(message.size() + 3, kReadErrorWidth, 64));
+  timer_beep();
+  hex_error(message.c_str(), width);
 }
 
 void hex_error(const char* message, int16_t width) {
@@ -99,23 +137,18 @@ bool file_name_prompt(Window& w, const char* extension, std::string& name) {
   return true;
 }
 
-void save_dialog(const char* extension, const char* mode, bool beep_on_failure,
-                 void (*write_image)(FILE* file)) {
+void save_dialog(const char* extension, bool beep_on_failure, void (*write_image)(FILE* file)) {
   win_open(info_window, 17, 5, 25, 3, nullptr, make_attr(15, 9), make_attr(0, 7), make_attr(3, 1),
            1);
   std::string name;
   while (file_name_prompt(info_window, extension, name)) {
-    if (FILE* file = std::fopen(name.c_str(), mode)) {
-      write_image(file);
-      std::fclose(file);
+    SaveFile save;
+    if (save_begin(name, save) == 0) {
+      write_image(save.file);
+      if (int error = save_finish(save)) file_failure(" Error writing file", error);
       break;
     }
-    if (beep_on_failure) {
-      // The speaker and the delay timer share channel 2 of the interval timer.
-      pit_stop();
-      beep();
-      pit_start(0xB0);
-    }
+    if (beep_on_failure) timer_beep();
   }
   win_close(info_window);
   file_name_text.clear();

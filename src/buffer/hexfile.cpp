@@ -132,7 +132,7 @@ uint16_t hex_load_from(FILE* file, const char* name) {
   return 1;
 }
 
-void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, "r", hex_load_from); }
+void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, hex_load_from); }
 
 void hex_write_records(FILE* file, uint32_t byte_count) {
   uint8_t data[16];
@@ -182,4 +182,4 @@ void hex_write_image(FILE* file) {
   write_end_record(file);
 }
 
-void hex_save() { save_dialog(".hex", "w", true, hex_write_image); }
+void hex_save() { save_dialog(".hex", true, hex_write_image); }

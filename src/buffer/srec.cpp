@@ -24,8 +24,11 @@ uint16_t refuse_malformed() {
 
 // The record that starts the line: type, byte count, address_bytes of address, data,
 // checksum (the ones' complement of the low byte of the sum of the count, address and
-// data bytes). S1 addresses wrap at 64 KB.
-uint16_t take_srecord(const char* line, int address_bytes) {
+// data bytes). wrap_64k: the addresses of the record's bytes wrap at 64 KB, as the S1
+// mode keeps 16-bit addresses; where wider records are taken, an S1 record that
+// crosses 0xFFFF (as tools write one for a block starting just below it) goes on
+// above it.
+uint16_t take_srecord(const char* line, int address_bytes, bool wrap_64k) {
   const char* p = line + 2;
   uint8_t count;
   if (!read_hex_byte(p, count) || count < address_bytes + 1) return refuse_malformed();
@@ -52,7 +55,7 @@ uint16_t take_srecord(const char* line, int address_bytes) {
   ++data_records;
   for (int i = 0; i < data_count; ++i) {
     uint32_t a = address + i;
-    if (address_bytes == 2) a &= 0xFFFF;
+    if (wrap_64k) a &= 0xFFFF;
     record_store_byte(a, data[i]);
   }
   return 1;
@@ -63,15 +66,15 @@ bool starts_with(const char* line, const char* type) { return std::strncmp(line,
 }  // namespace
 
 uint16_t srec_parse_s1(const char* line) {
-  if (starts_with(line, "S1")) return take_srecord(line, 2);
+  if (starts_with(line, "S1")) return take_srecord(line, 2, true);
   if (std::strstr(line, "S1")) return refuse_malformed();
   return 1;
 }
 
 uint16_t srec_parse_s3(const char* line) {
-  if (starts_with(line, "S3")) return take_srecord(line, 4);
-  if (starts_with(line, "S2")) return take_srecord(line, 3);
-  if (starts_with(line, "S1")) return take_srecord(line, 2);
+  if (starts_with(line, "S3")) return take_srecord(line, 4, false);
+  if (starts_with(line, "S2")) return take_srecord(line, 3, false);
+  if (starts_with(line, "S1")) return take_srecord(line, 2, false);
   if (std::strstr(line, "S3") || std::strstr(line, "S2") || std::strstr(line, "S1"))
     return refuse_malformed();
   return 1;
@@ -92,5 +95,5 @@ uint16_t srec_load_from(FILE* file, const char* name) {
 }
 
 void srec_load() {
-  file_load_command(hex_file_list, ".hex", "hex files S3", 4, "r", srec_load_from);
+  file_load_command(hex_file_list, ".hex", "hex files S3", 4, srec_load_from);
 }
