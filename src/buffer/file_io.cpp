@@ -1,6 +1,8 @@
 #include "buffer/file_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,13 +45,35 @@ int resolve_links(const std::string& name, std::string& path) {
   return ELOOP;
 }
 
+// write(2) with SIGPIPE held back: a FIFO whose reader has gone fails the save with
+// EPIPE instead of ending the program. A SIGPIPE that was pending before stays pending.
+ssize_t write_without_sigpipe(int fd, const char* data, size_t size) {
+  sigset_t pipe_only, old_mask, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+  ssize_t n = ::write(fd, data, size);
+  int error = errno;
+  if (n < 0 && error == EPIPE && !was_pending) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = error;
+  return n;
+}
+
 // The stream over a save's descriptor: every write goes to write(2) whole, and the
 // first failure is kept with its errno value, which the stdio error flag alone loses.
 ssize_t save_write(void* cookie, const char* data, size_t size) {
   SaveFile& save = *static_cast<SaveFile*>(cookie);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(save.fd, data + done, size - done);
+    ssize_t n = save.temp.empty() ? write_without_sigpipe(save.fd, data + done, size - done)
+                                  : ::write(save.fd, data + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;

@@ -1,10 +1,13 @@
 // Saves that fail are reported and never replace a file with a partial one; loads open
 // only regular files, without waiting, and take a read error for an error.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <set>
+#include <thread>
 
 #include "buffer_fixture.h"
 
@@ -156,6 +159,24 @@ TEST_F(FileIoTest, NamesThatCannotTakeTheSaveAreAskedAgain) {
     EXPECT_EQ(read_file("locked.bin"), image);
     EXPECT_EQ(entries(), (std::set<std::string>{"locked.bin", "pipe.bin", "dir.bin"}));
   }
+}
+
+TEST_F(FileIoTest, FifoWhoseReaderLeavesFailsTheSave) {
+  resize(524288);  // far more than a pipe holds
+  ASSERT_EQ(mkfifo("pipe.bin", 0644), 0);
+  int reader = open("pipe.bin", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::thread leaver([reader] {
+    pollfd p{reader, POLLIN, 0};
+    char some[100];
+    if (poll(&p, 1, 10000) == 1) (void)read(reader, some, sizeof some);
+    close(reader);
+  });
+  save(false, "pipe");  // SIGPIPE's default action would end the test run here
+  leaver.join();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_NE(waits[0].find(" Error writing file: Broken pipe"), std::string::npos) << waits[0];
+  EXPECT_TRUE(fs::is_fifo("pipe.bin"));
 }
 
 TEST_F(FileIoTest, ListedNameThatIsNoLongerAFileLoadsNothing) {
