@@ -76,9 +76,11 @@ TEST_F(FileIoTest, ReplacedFileKeepsItsModeAndLinksStay) {
     chmod(("real/target" + ext).c_str(), 0604);
     fs::create_symlink("real/target" + ext, "link" + ext);
     fs::create_symlink("real/new" + ext, "dangling" + ext);
+    fs::create_symlink("/dev/null", "null" + ext);  // written directly; it cannot sync
 
-    for (const char* name : {"old", "link", "dangling", "fresh"}) save(hex, name);
+    for (const char* name : {"old", "link", "dangling", "fresh", "null"}) save(hex, name);
     EXPECT_EQ(rig.vp.beeps, 0);
+    EXPECT_TRUE(waits.empty()) << waits.front();
     EXPECT_EQ(read_file("old" + ext), expected);
     EXPECT_EQ(mode_of(("old" + ext).c_str()), 0640u);
     EXPECT_TRUE(fs::is_symlink("link" + ext));
@@ -89,13 +91,14 @@ TEST_F(FileIoTest, ReplacedFileKeepsItsModeAndLinksStay) {
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(mode_of(("fresh" + ext).c_str()), 0666u & ~mask);
+    EXPECT_EQ(fs::read_symlink("null" + ext), "/dev/null");
     EXPECT_EQ(entries(), (std::set<std::string>{"old" + ext, "link" + ext, "dangling" + ext,
-                                                "fresh" + ext, "real"}));
+                                                "fresh" + ext, "null" + ext, "real"}));
     for (const auto& e : fs::directory_iterator("real"))
       EXPECT_TRUE(e.path().filename() == "target" + ext || e.path().filename() == "new" + ext)
           << e.path();
     fs::remove_all("real");
-    for (const char* n : {"old", "link", "dangling", "fresh"}) fs::remove(n + ext);
+    for (const char* n : {"old", "link", "dangling", "fresh", "null"}) fs::remove(n + ext);
   }
 }
 
