@@ -75,7 +75,14 @@ _tarn() {
       --port) values=(sim parport io) ;;
       --lpt1 | --lpt2) mapfile -t values < <(compgen -G '/dev/parport*') ;;
       --trace) mapfile -t values < <(compgen -f -- "$value") ;;
-      --socket) values=("${_tarn_devices[@]}") ;;
+      --socket)
+        if [[ $value == *:* ]]; then  # TYPE:FILE
+          mapfile -t values < <(compgen -f -- "${value#*:}")
+          values=("${values[@]/#/${value%%:*}:}")
+        else
+          values=("${_tarn_devices[@]}")
+        fi
+        ;;
     esac
     local start=""
     [ -n "$wants" ] || start="$option="

@@ -20,6 +20,7 @@ SCRIPT
 complete_line() { bash --norc --noprofile "$SCRATCH/complete" "$1"; }
 
 mkdir -p "$SCRATCH/bin" && ln -s "$TARN" "$SCRATCH/bin/tarn"
+cd "$SCRATCH" && touch chip.bin
 export PATH="$SCRATCH/bin:$PATH" TARN_SRC
 
 # The completion's option list is the one --help shows.
@@ -29,7 +30,8 @@ help_options >"$SCRATCH/help"
 diff "$SCRATCH/help" "$SCRATCH/listed" >"$SCRATCH/diff" ||
   fail "options of --help (<) and of the completion (>) differ: $(cat "$SCRATCH/diff")"
 
-# line | expected completions, one a line
+# line | the completions, as bash takes them: only the part after the last = or : of
+# the word is replaced
 while IFS='|' read -r line expected; do
   got="$(complete_line "$line" | tr '\n' ' ')"
   [ "$got" = "$expected" ] || fail "'$line' completed to '$got', not '$expected'"
@@ -41,7 +43,28 @@ tarn --port=|sim parport io
 tarn --port |sim parport io 
 tarn --trace run.vcd --re|--realtime 
 tarn --nothing|
+tarn --socket=27C256:chip.b|chip.bin 
+tarn --trace chip.b|chip.bin 
 CASES
+
+# A program that lists its devices gets commands and device names completed, in
+# either case; this stand-in lists two.
+mkdir -p "$SCRATCH/lister"
+cat >"$SCRATCH/lister/tarn" <<'STUB'
+#!/bin/bash
+[ "$1" = devices ] || exit 2
+printf '27C256\tEprom27C\t32768\n27C512\tEprom27C\t65536\n24C16\tI2cSmall\t2048\n'
+STUB
+chmod +x "$SCRATCH/lister/tarn"
+lister() { PATH="$SCRATCH/lister:$PATH" complete_line "$1" | tr '\n' ' '; }
+[ "$(lister 'tarn ve')" = "verify " ] || fail "no command completed: $(lister 'tarn ve')"
+[ "$(lister 'tarn --realtime read 27c5')" = "27C512 " ] ||
+  fail "no device completed: $(lister 'tarn --realtime read 27c5')"
+[ "$(lister 'tarn --port sim info 2')" = "27C256 27C512 24C16 " ] ||
+  fail "devices after --port sim: $(lister 'tarn --port sim info 2')"
+[ "$(lister 'tarn --socket=24')" = "24C16 " ] || fail "socket type: $(lister 'tarn --socket=24')"
+[ "$(lister 'tarn write 27C256 chip.b')" = "chip.bin " ] ||
+  fail "file after the device: $(lister 'tarn write 27C256 chip.b')"
 
 # Device names come from `tarn devices`, on programs that have it.
 if "$TARN" devices >"$SCRATCH/devices" 2>/dev/null && [ -s "$SCRATCH/devices" ]; then
