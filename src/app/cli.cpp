@@ -125,9 +125,15 @@ std::string usage_text() {
          "  --trace=FILE.vcd       write every line change to a VCD logic trace\n"
          "  --socket=TYPE[:FILE]   simulated board: keep this chip in the socket whatever\n"
          "                         is selected, its contents loaded from and saved to FILE\n"
+         "                         (TYPE: a device as the Device menu names it, 27C256)\n"
          "  --realtime             simulated board: wait in real time\n"
          "  --help                 show this text and exit\n"
          "  --version              show the version and exit\n"
          "\n"
-         "The terminal must have at least 80 x 25 characters.\n";
+         "The terminal must have at least 80 x 25 characters.\n"
+         "\n"
+         "Exit status: 0 after File/Exit or a confirmed quit, 1 when the port or the\n"
+         "terminal cannot be used, 2 for a bad command line.\n"
+         "\n"
+         "The keys, the menus and real boards: man tarn\n";
 }
