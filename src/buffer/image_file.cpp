@@ -166,6 +166,9 @@ std::string read_srec(std::string_view content, std::string_view name, const Tar
   std::string line;
   SRecord r;
   uint32_t data_records = 0;
+  // A file ends with its terminator, or (as srec_cat writes files without a start
+  // address) with the count record after the last data record.
+  bool counted = false;
   while (lines.next(line)) {
     auto fail = [&](const std::string& text) { return line_error(name, lines.number(), text); };
     if (blank(line)) continue;
@@ -181,6 +184,7 @@ std::string read_srec(std::string_view content, std::string_view name, const Tar
       case 2:
       case 3:
         ++data_records;
+        counted = false;
         for (int i = 0; i < r.data_count; ++i) {
           uint32_t a = r.address + i;
           if (type == 1) a &= 0xFFFF;  // 16-bit addresses wrap, as the interactive load has it
@@ -193,6 +197,7 @@ std::string read_srec(std::string_view content, std::string_view name, const Tar
         if (r.address != data_records)
           return fail("the count record says " + std::to_string(r.address) + " data records, " +
                       std::to_string(data_records) + " came before it");
+        counted = true;
         break;
       case 7:
       case 8:
@@ -202,7 +207,8 @@ std::string read_srec(std::string_view content, std::string_view name, const Tar
         break;
     }
   }
-  return display_name(name) + ": no termination record (the file may be cut short)";
+  if (counted) return "";
+  return display_name(name) + ": no termination or count record (the file may be cut short)";
 }
 
 // ---- Format by content ----
