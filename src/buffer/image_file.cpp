@@ -297,18 +297,6 @@ std::string errno_text(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
 }
 
-FileResult write_all(int fd, std::string_view content, const std::string& path) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {errno_text("write", path)};
-    }
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<FileFormat> file_format_named(std::string_view text) {
@@ -365,15 +353,27 @@ FileResult read_whole_file(const std::string& path, std::string& content) {
   return {};
 }
 
+FileResult write_to_descriptor(int fd, std::string_view content, const std::string& path) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {errno_text("write", path)};
+    }
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
 FileResult write_whole_file(const std::string& path, std::string_view content) {
-  if (path == "-") return write_all(STDOUT_FILENO, content, "standard output");
+  if (path == "-") return write_to_descriptor(STDOUT_FILENO, content, "standard output");
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return {"cannot write " + path + ": it is a directory"};
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return {errno_text("open", path)};
-    FileResult r = write_all(fd, content, path);
+    FileResult r = write_to_descriptor(fd, content, path);
     ::close(fd);
     return r;
   }
@@ -387,7 +387,7 @@ FileResult write_whole_file(const std::string& path, std::string_view content) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  FileResult r = write_all(fd, content, path);
+  FileResult r = write_to_descriptor(fd, content, path);
   if (r.ok() && ::fchmod(fd, mode) != 0) r = {errno_text("set the permissions of", path)};
   if (r.ok() && ::fsync(fd) != 0) r = {errno_text("write", path)};
   if (::close(fd) != 0 && r.ok()) r = {errno_text("write", path)};

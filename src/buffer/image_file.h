@@ -61,6 +61,9 @@ FileResult read_whole_file(const std::string& path, std::string& content);
 // in place.
 FileResult write_whole_file(const std::string& path, std::string_view content);
 
+// All of content to an open file descriptor; path names it in the message.
+FileResult write_to_descriptor(int fd, std::string_view content, const std::string& path);
+
 // The content of a file as a chip image. name is what messages call the file.
 FileResult parse_byte_image(std::string_view content, FileFormat format, uint32_t device_size,
                             std::string_view name, ByteImage& image);

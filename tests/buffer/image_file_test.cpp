@@ -200,6 +200,16 @@ TEST_F(ImageFileTest, FilesAreReadAndWrittenWhole) {
   ASSERT_TRUE(std::filesystem::create_directory("d"));
   EXPECT_FALSE(write_whole_file("d", "x").ok());
   EXPECT_TRUE(std::filesystem::is_directory("d"));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_TRUE(write_to_descriptor(ends[1], "piped", "pipe").ok());
+  close(ends[1]);
+  char got[8] = {};
+  EXPECT_EQ(read(ends[0], got, sizeof got), 5);
+  EXPECT_STREQ(got, "piped");
+  close(ends[0]);
+  EXPECT_EQ(write_to_descriptor(-1, "x", "out").error, "cannot write out: Bad file descriptor");
+
   // Nothing is left beside the targets.
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(".")) entries += e.path() != "./d";
