@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"

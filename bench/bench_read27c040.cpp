@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
 #include "platform/console.h"

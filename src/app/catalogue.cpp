@@ -4,8 +4,8 @@
 #include <array>
 
 #include "app/pic_settings.h"
-#include "app/state.h"
-#include "app/status_panel.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
 #include "buffer/buffer.h"
 #include "platform/socket.h"
 

@@ -2,9 +2,10 @@
 // is then composed again from its four parts, shown and stored in the PIC image.
 #include "app/pic_settings.h"
 
-#include "app/state.h"
-#include "buffer/buffer.h"
-#include "chips/serial/serial.h"
+#include "buffer/pic_image.h"
+#include "shell/pic_config.h"
+#include "shell/state.h"
+#include "ui/window.h"
 
 PickMenu pic_settings_menu;
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr const char* kItems[] = {"CodeProtect", "PUpTimer/MCLR", "WatchDogTimer", "OscType",
                                   nullptr};
-constexpr int kConfigWord = 0x2007;  // word index of the configuration word in the image
 constexpr uint16_t k16F84UpperProtectBits = 0x3FE0;  // bits 13 to 5
 
 // What items 1 to 3 toggle. The 12C50x carry code protection in the power-up-timer
@@ -65,5 +65,5 @@ void pic_settings_dialog() {
     if (ps.pic16f84 == 1 && ps.pic_cp_bits != 0) ps.pic_config |= k16F84UpperProtectBits;
     pic_show_config();
   }
-  pic_image[kConfigWord] = ps.pic_config;
+  pic_image[kPicConfigIndex] = ps.pic_config;
 }

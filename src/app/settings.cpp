@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "platform/console.h"
 #include "platform/pit.h"
 #include "platform/terminal.h"

@@ -12,7 +12,7 @@
 
 #include "app/cli.h"
 #include "app/main_loop.h"
-#include "app/state.h"
+#include "shell/state.h"
 #include "platform/backend.h"
 #include "platform/ncurses_presenter.h"
 #include "platform/socket.h"

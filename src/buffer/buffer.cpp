@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
 #include "buffer/file_common.h"
 #include "platform/xms.h"
-#include "ui/window.h"
+#include "shell/front.h"
+#include "shell/state.h"
 
 uint8_t data_window[kWindowSize];
 uint16_t pic_image[kPicImageWords];
@@ -101,22 +101,7 @@ bool holds(uint32_t address) {
 
 bool buffer_paging() { return paging.paging_window != nullptr; }
 
-void memory_error_box(const char* message) {
-  // The box uses the progress window's record: during a chip routine it takes the
-  // place of that routine's progress window, which is closed first so that the
-  // screen beneath it is put back.
-  if (progress_window.is_open) win_close(progress_window);
-  // 55 columns at column 14, made wider (and moved left if need be) for a message that
-  // would not fit its one line: in a one-line window a longer text scrolls away.
-  int16_t width = static_cast<int16_t>(std::max<size_t>(55, std::strlen(message) + 4));
-  int16_t left = static_cast<int16_t>(std::min(14, 81 - width));
-  win_open(progress_window, left, 10, width, 3, "Memory Error", make_attr(15, 9), make_attr(4, 7),
-           make_attr(3, 1), 1);
-  win_clear(progress_window);
-  win_printf(progress_window, " %s", message);
-  read_key();
-  win_close(progress_window);
-}
+void memory_error_box(const char* message) { front().memory_error(message); }
 
 uint32_t buffer_map(uint32_t address, uint16_t write) {
   if (!paging.paging_window) return address % kWindowSize;

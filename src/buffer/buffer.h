@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "buffer/pic_image.h"
+
 constexpr uint32_t kWindowSize = 16384;
-constexpr int kPicImageWords = 10000;
-constexpr uint32_t kPicImageBytes = 2 * kPicImageWords;  // PicImage as bytes, low byte first
 
 // Window-sized pages that hold this many bytes.
 constexpr uint32_t pages_for(uint32_t bytes) {
@@ -13,7 +13,6 @@ constexpr uint32_t pages_for(uint32_t bytes) {
 }
 
 extern uint8_t data_window[kWindowSize];
-extern uint16_t pic_image[kPicImageWords];
 
 uint16_t buffer_resize(uint32_t new_size);  // 1 done, 0 refused
 uint32_t buffer_map(uint32_t address, uint16_t write);

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
 #include "buffer/records.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ uint16_t hex_load_from(FILE* file, const char* name) {
   return 1;
 }
 
-void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, hex_load_from); }
+void hex_load() { file_load_command(FileListKind::Hex, ".hex", "hex files", 4, hex_load_from); }
 
 void hex_write_records(FILE* file, uint32_t byte_count) {
   uint8_t data[16];
@@ -179,8 +179,8 @@ void hex_write_image(FILE* file) {
     const uint32_t words =
         ps.pic12c50x == 1 ? 1024 : std::min<uint32_t>(ps.device_size, 0x2000);
     hex_write_pic_records(file, 0, 0, words);
-    hex_write_pic_records(file, 0x2007, 0x2007, 1);
-    hex_write_pic_records(file, 0x2100, 0x2100, 64);
+    hex_write_pic_records(file, kPicConfigIndex, kPicConfigIndex, 1);
+    hex_write_pic_records(file, kPicDataIndex, kPicDataIndex, kPicDataBytes);
   } else {
     hex_write_records(file, std::min(ps.work_addr, ps.device_size));
   }

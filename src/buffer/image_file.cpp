@@ -18,15 +18,16 @@
 #include <functional>
 
 #include "buffer/buffer.h"
+#include "buffer/pic_image.h"
 #include "buffer/records.h"
 #include "buffer/srec_save.h"
 
 namespace {
 
-constexpr uint16_t kConfigWord = 0x2007;
-constexpr uint16_t kDataWord = 0x2100;
-constexpr uint16_t kDataBytes = 64;
-constexpr uint32_t kPicBinaryWords = kDataWord + kDataBytes;  // words 0 to 0x213F
+constexpr uint16_t kConfigWord = kPicConfigIndex;
+constexpr uint16_t kDataWord = kPicDataIndex;
+constexpr uint16_t kDataBytes = kPicDataBytes;
+constexpr uint32_t kPicBinaryWords = kPicDataEnd;  // words 0 to 0x213F
 constexpr size_t kHexBytesPerRecord = 16;
 
 std::string lower(std::string_view text) {
@@ -291,7 +292,7 @@ std::vector<uint8_t> word_bytes(std::span<const uint16_t> words) {
   return out;
 }
 
-uint16_t erased_word(const PicLayout& layout) { return layout.twelve_bit ? 0x0FFF : 0x3FFF; }
+uint16_t erased_word(const PicLayout& layout) { return pic_erased_word(layout.twelve_bit); }
 
 std::string errno_text(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
@@ -423,7 +424,7 @@ FileResult parse_byte_image(std::string_view content, FileFormat format, uint32_
 FileResult parse_pic_image(std::string_view content, FileFormat format, const PicLayout& layout,
                            std::string_view name, PicWords& image) {
   image.words.assign(kPicImageWords, erased_word(layout));
-  std::fill(image.words.begin() + kDataWord, image.words.begin() + kDataWord + kDataBytes, 0x00FF);
+  std::fill(image.words.begin() + kDataWord, image.words.begin() + kDataWord + kDataBytes, kPicErasedData);
   image.extent = 0;
   image.format = resolved(format, content);
   // Byte b of the file is a half of word b / 2, the low half at even addresses.

@@ -3,10 +3,9 @@
 // to the data register.
 #include "hw/port.h"
 
-#include "app/state.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
-#include "ui/window.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -153,9 +152,3 @@ void shift_address_keep_d1(uint32_t address) { shift_bits(address, false, false)
 
 uint8_t read_data_byte() { return read_byte(true); }
 uint8_t read_data_byte_fast() { return read_byte(false); }
-
-void routine_beep() {
-  pit_stop();
-  beep();
-  pit_start(0xB0);
-}

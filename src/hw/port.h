@@ -40,6 +40,3 @@ void shift_address_fast(uint32_t address);
 void shift_address_keep_d1(uint32_t address);  // AT29C form: no pauses, line_d1 keeps the last bit
 uint8_t read_data_byte();
 uint8_t read_data_byte_fast();
-
-// The beep of the chip routines: the speaker shares the delay timer's channel.
-void routine_beep();

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
-#include "app/state.h"
+#include "shell/state.h"
+#include "shell/windows.h"
 #include "buffer/buffer.h"
-#include "app/status_panel.h"
+#include "shell/status_panel.h"
 #include "session.h"
 
 namespace {

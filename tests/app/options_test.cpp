@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
-#include "app/state.h"
+#include "shell/state.h"
+#include "shell/windows.h"
 #include "session.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include "app/catalogue.h"
 #include "app/pic_settings.h"
-#include "app/state.h"
+#include "shell/state.h"
+#include "shell/windows.h"
 #include "buffer/buffer.h"
 #include "session.h"
 

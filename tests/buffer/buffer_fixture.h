@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "buffer/files.h"
 #include "platform/terminal.h"

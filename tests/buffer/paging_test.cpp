@@ -4,6 +4,7 @@
 
 #include "buffer_fixture.h"
 #include "ui/window.h"
+#include "shell/windows.h"
 
 namespace {
 

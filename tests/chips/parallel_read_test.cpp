@@ -10,6 +10,7 @@
 #include "chips/parallel/parallel.h"
 #include "platform/terminal.h"
 #include "parallel_support.h"
+#include "shell/windows.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue.h"
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "sim/board.h"
 #include "sim/chip.h"

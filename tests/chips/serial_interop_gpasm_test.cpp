@@ -9,7 +9,10 @@
 #include <map>
 #include <string>
 
-#include "chips/serial/serial.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
+#include "shell/pic_config.h"
 #include "serial_support.h"
 #include "sim/pic.h"
 

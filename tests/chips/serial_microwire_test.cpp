@@ -3,8 +3,12 @@
 
 #include <random>
 
-#include "chips/serial/serial.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
+#include "shell/pic_config.h"
 #include "serial_support.h"
+#include "shell/windows.h"
 
 using namespace serial_test;
 

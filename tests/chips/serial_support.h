@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "hw/port.h"
 #include "sim/board.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "platform/console.h"
 #include "platform/terminal.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
 #include "support/rig.h"

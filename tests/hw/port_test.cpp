@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "hw/port.h"
+#include "shell/routine.h"
 #include "platform/pit.h"
 #include "support/rig.h"
 

@@ -1,6 +1,6 @@
 #include "support/rig.h"
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "hw/port.h"
 #include "platform/console.h"

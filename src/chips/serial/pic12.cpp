@@ -6,15 +6,14 @@
 // A word is programmed by pulses (Load Data, Begin Programming, 99.7 us, End
 // Programming) until it reads back right, at most 26, followed by three times as many
 // extra pulses as failed; the configuration word gets a fixed train of 100 pulses.
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "chips/serial/pic_shared.h"
-#include "chips/serial/serial.h"
-#include "chips/parallel/conventions.h"
+#include "chips/serial/pic.h"
+#include "chips/steps.h"
+#include "shell/pic_config.h"
+#include "shell/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "ui/window.h"
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;
@@ -85,25 +84,25 @@ void pic12_program() {
     if (!program_word(i)) {
       prog_mode_exit();
       routine_beep();
-      win_printf(progress_window, "error");
-      read_key();
-      win_close(progress_window);
+      say(Pane::Progress, {Said::Failure, "error"});
+      wait_key(Wait::Failure);
+      close_pane(Pane::Progress);
       return;
     }
     pic_command(kPicIncrement);
     progress_step(bar);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
 
   if (pic12_verify_check() == 0) {
-    win_close(progress_window);
+    close_pane(Pane::Progress);
     prog_mode_exit();
     control_write(data_drive, false);
     return;
   }
 
   progress_open("programming PIC config area", kColourProgram);
-  win_printf(progress_window, "                    blowing fuses");
+  say_progress("                    blowing fuses");
   ps.pic_config = pic_image[kPicConfigIndex];
   restart_at_config();
   pit_delay(kConfigSettle);
@@ -116,13 +115,13 @@ void pic12_program() {
   if (!config_matches(r, ps.pic_config)) {
     prog_mode_drop();
     routine_beep();
-    win_printf(progress_window, "error");
-    read_key();
-    win_close(progress_window);
+    say(Pane::Progress, {Said::Failure, "error"});
+    wait_key(Wait::Failure);
+    close_pane(Pane::Progress);
     return;
   }
   pit_delay(kFinalWait);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   control_write(data_drive, false);
 }
@@ -134,7 +133,7 @@ uint16_t pic12_verify_check() {
   pic_begin();
   pic_command(kPicIncrement);
   if (!pic_shared::verify_words(words, bar, kLoadPause, true)) return 0;
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   control_write(data_drive, false);
   return 1;
@@ -150,7 +149,7 @@ void pic12_read() {
   pic_begin();
   pic_command(kPicIncrement);
   pic_shared::read_words(words, bar);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   prog_mode_enter();  // back at the configuration word
   pic_command(kPicReadProgram);
@@ -160,19 +159,5 @@ void pic12_read() {
   prog_mode_exit();
   control_write(data_drive, false);
   ps.buffer_state_text = "PicDump";
-  status_redraw();
-}
-
-void pic12_show_config() {
-  static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "iRC\n", "eRC\n"};
-  // These parts keep code protection in bit 3 and master clear in bit 4: the fields
-  // pic_pwrt_bits and pic_cp_bits carry them.
-  const uint16_t config = ps.pic_config;
-  ps.pic_cp_bits = config & 0x10;
-  ps.pic_wdt_bits = config & 4;
-  ps.pic_pwrt_bits = config & 8;
-  ps.pic_osc = config & 3;
-
-  pic_shared::conf_window_show(ps.pic_pwrt_bits == 0, " Master Clear: ", ps.pic_cp_bits != 0,
-                               kOscillator[ps.pic_osc]);
+  status_refresh();
 }
