@@ -56,7 +56,7 @@ uint8_t read_byte(bool pauses) {
   uint8_t result = 0;
   for (int n = 7; n >= 0; --n) {
     pause(pauses);
-    if (!(read_status() & read_line)) result |= static_cast<uint8_t>(1u << n);
+    if (status_level(read_status(), read_line)) result |= static_cast<uint8_t>(1u << n);
     data_write(line_d2, false);
     pause(pauses);
     data_write(line_d2, true);
@@ -95,7 +95,7 @@ void data_write(uint16_t bits, bool on) {
 }
 
 uint8_t read_status() { return platform::port_in(ps.port_status_addr); }
-uint16_t serial_line() { return (read_status() & serial_in) ? 0 : 1; }
+uint16_t serial_line() { return status_level(read_status(), serial_in); }
 
 void power_up() {
   power_cycle(true, true);
