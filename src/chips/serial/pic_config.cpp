@@ -23,6 +23,10 @@ constexpr PicConfigLayout kC50xLayout{0x0FFF, 0x0008, false};
 
 bool all_set(uint16_t word, uint16_t mask) { return (word & mask) == mask; }
 
+uint16_t with_bits(uint16_t word, uint16_t mask, bool set) {
+  return static_cast<uint16_t>(set ? word | mask : word & ~mask);
+}
+
 }  // namespace
 
 PicPart pic_selected_part() {
@@ -68,16 +72,16 @@ void pic_config_decode() {
 void pic_config_compose() {
   const PicPart part = pic_selected_part();
   const PicConfigLayout& layout = pic_config_layout(part);
-  uint16_t config = ps.pic_config & ~(kWatchdogBit | kOscillatorBits);
+  uint16_t config = with_bits(ps.pic_config, kWatchdogBit | kOscillatorBits, false);
   config |= ps.pic_wdt_bits & kWatchdogBit;
   config |= ps.pic_osc & kOscillatorBits;
-  const bool unprotected = part == PicPart::C50x ? ps.pic_pwrt_bits != 0 : ps.pic_cp_bits != 0;
-  config = unprotected ? config | layout.protect_mask : config & ~layout.protect_mask;
   if (part == PicPart::C50x) {
-    config = ps.pic_cp_bits != 0 ? config | kMclrBit : config & ~kMclrBit;
+    config = with_bits(config, layout.protect_mask, ps.pic_pwrt_bits != 0);
+    config = with_bits(config, kMclrBit, ps.pic_cp_bits != 0);
   } else {
+    config = with_bits(config, layout.protect_mask, ps.pic_cp_bits != 0);
     const bool timer_on = ps.pic_pwrt_bits != 0;
-    config = timer_on != layout.timer_active_low ? config | kTimerBit : config & ~kTimerBit;
+    config = with_bits(config, kTimerBit, timer_on != layout.timer_active_low);
   }
   ps.pic_config = config;
 }
