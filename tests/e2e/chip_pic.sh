@@ -47,10 +47,10 @@ start   movlw   0x5A
 ASM
 gpasm -o p12.hex p12.asm > /dev/null || fail "gpasm failed on p12.asm"
 
-# program_words HEX: the words of the program and data EEPROM areas of HEX at the
-# addresses that prog.hex defines, as Intel HEX text.
+# program_words HEX: the words of the program, configuration and data EEPROM areas of
+# HEX at the addresses that prog.hex defines, as Intel HEX text.
 program_words() {
-  srec_cat "$1" -intel -crop -within prog.hex -intel -crop 0 0x800 0x4200 0x4280 \
+  srec_cat "$1" -intel -crop -within prog.hex -intel -crop 0 0x800 0x400E 0x4010 0x4200 0x4280 \
     -o - -intel -disable=exec-start-address
 }
 
