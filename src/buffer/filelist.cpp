@@ -181,13 +181,6 @@ void record_store_byte(uint32_t address, uint8_t byte) {
   if (address + 1 > hex_high_water) hex_high_water = address + 1;
 }
 
-void pic_image_erase() {
-  // The 12C50x words are 12 bits wide: their erased cells read 0x0FFF.
-  const uint16_t erased = ps.pic12c50x == 1 ? 0x0FFF : 0x3FFF;
-  for (uint16_t& word : pic_image) word = erased;
-  for (int w = 0x2100; w < 0x2140; ++w) pic_image[w] = 0x00FF;
-}
-
 void pic_show_loaded_config() {
   ps.pic_config = pic_image[0x2007];
   if (ps.pic12c50x == 1)
