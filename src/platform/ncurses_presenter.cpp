@@ -378,6 +378,7 @@ bool NcursesPresenter::key_waiting() {
 
 uint16_t NcursesPresenter::read_key() {
   flush();
+  key_gate_.restart();
   while (pending_.empty()) pump(-1);
   const uint16_t k = pending_.front();
   pending_.pop_front();
@@ -386,6 +387,7 @@ uint16_t NcursesPresenter::read_key() {
 
 void NcursesPresenter::wait_input() {
   flush();
+  key_gate_.restart();
   if (pending_.empty() && releases_[0] == 0 && releases_[1] == 0) pump(-1);
 }
 

@@ -21,6 +21,10 @@ class PollGate {
     return check();
   }
 
+  // The next call reads the clock: for a new run of checks after a pause (a key
+  // wait), whose calls may come at quite another rate.
+  void restart() { stride_ = countdown_ = 1; }
+
   uint64_t clock_reads() const { return clock_reads_; }
 
  private:

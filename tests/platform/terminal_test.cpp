@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/ncurses_presenter.h"
 
 namespace {
 
@@ -76,6 +77,54 @@ TEST(VirtualPresenter, SleepIsRecordedNotWaited) {
   sleep_ms(500);
   EXPECT_EQ(vp.slept_ms, 2000u);
   set_presenter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::mono_style;
+using platform::MonoStyle;
+
+// What the menus draw with, as the application defines them, and the pairs a person
+// must tell apart on a terminal without colour.
+TEST(MonoTerminal, HighlightsAndHotKeysStayVisible) {
+  const uint8_t item = 0x5F, selected_item = 0x1F, disabled = 0x57, item_hotkey = 0x5C;
+  const uint8_t bar_title = 0x1E, selected_title = 0x4E, bar_hotkey = 0x1A;
+  const uint8_t pairs[][2] = {{item, selected_item},      {item, disabled},
+                              {item, item_hotkey},        {bar_title, selected_title},
+                              {bar_title, bar_hotkey},    {selected_item, item_hotkey}};
+  for (const auto& p : pairs)
+    EXPECT_FALSE(mono_style(p[0]) == mono_style(p[1])) << std::hex << int(p[0]) << " " << int(p[1]);
+
+  struct Case {
+    uint8_t attr;
+    MonoStyle look;
+  } cases[] = {
+      {0x07, {false, false, false, false}}, {0x70, {true, false, false, false}},
+      {0x5F, {true, true, false, false}},   {0x1F, {false, true, false, false}},
+      {0x5C, {true, true, true, false}},    {0x4E, {true, true, false, false}},
+      {0x8F, {false, true, false, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mono_style(c.attr), c.look) << std::hex << int(c.attr);
+}
+
+TEST(TerminalTooSmall, MessageWrapsAtBlanks) {
+  const std::string message = platform::terminal_size_message(30, 10);
+  for (int width : {12, 20, 30, 47, 200}) {
+    SCOPED_TRACE(width);
+    const std::vector<std::string> lines = platform::wrap_words(message, width);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<size_t>(width));
+      EXPECT_NE(line.front(), ' ');
+      EXPECT_NE(line.back(), ' ');
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, message);  // no word was broken
+  }
+  EXPECT_EQ(platform::wrap_words("abcdefgh ij", 3),
+            (std::vector<std::string>{"abc", "def", "gh", "ij"}));  // too long: cut
 }
 
 }  // namespace
