@@ -59,7 +59,7 @@ void pit_delay(uint16_t ticks) {
   platform::Clock& clock = platform::clock();
   if (ticks >= platform::kScreenWaitTicks) {
     const uint64_t start = clock.now_ns();
-    platform::flush_throttled();
+    platform::presenter().show_during_wait();
     const uint64_t spent = clock.now_ns() - start;
     const uint64_t wanted = platform::ticks_to_ns(ticks);
     if (spent >= wanted) return;

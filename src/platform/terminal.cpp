@@ -55,6 +55,8 @@ void Presenter::sleep(unsigned ms) {
   }
 }
 
+void Presenter::show_during_wait() { flush_throttled(); }
+
 void sleep_ms(unsigned ms) { presenter().sleep(ms); }
 
 // --- virtual presenter ---

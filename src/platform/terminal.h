@@ -36,6 +36,9 @@ class Presenter {
   virtual void wait_input() {}
   // The millisecond pause; the virtual presenter only records it.
   virtual void sleep(unsigned ms);
+  // Called at the start of a long delay-timer wait: shows the screen if it changed
+  // and was not shown lately (flush_throttled).
+  virtual void show_during_wait();
 };
 
 void set_presenter(Presenter* p);
