@@ -11,6 +11,7 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <deque>
@@ -379,6 +380,7 @@ bool NcursesPresenter::key_waiting() {
 uint16_t NcursesPresenter::read_key() {
   flush();
   key_gate_.restart();
+  flush_throttled_restart();
   while (pending_.empty()) pump(-1);
   const uint16_t k = pending_.front();
   pending_.pop_front();
@@ -388,6 +390,7 @@ uint16_t NcursesPresenter::read_key() {
 void NcursesPresenter::wait_input() {
   flush();
   key_gate_.restart();
+  flush_throttled_restart();
   if (pending_.empty() && releases_[0] == 0 && releases_[1] == 0) pump(-1);
 }
 
@@ -417,26 +420,27 @@ std::vector<std::string> wrap_words(const std::string& text, int width) {
   if (width < 1) return lines;
   const auto w = static_cast<size_t>(width);
   std::string line;
-  size_t i = 0;
-  while (i < text.size()) {
+  auto end_line = [&] {
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
       ++i;
       continue;
     }
-    size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
+    const size_t end = std::min(text.find(' ', i), text.size());
     std::string word = text.substr(i, end - i);
     i = end;
-    while (word.size() > w) {  // no blank to break at: cut the word
-      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+    if (!line.empty() && line.size() + 1 + word.size() > w) end_line();
+    for (; word.size() > w; word.erase(0, w)) {  // no blank to break at: cut the word
+      end_line();
       lines.push_back(word.substr(0, w));
-      word.erase(0, w);
     }
-    if (!line.empty() && line.size() + 1 + word.size() > w) lines.push_back(std::move(line)), line.clear();
     if (!line.empty()) line += ' ';
     line += word;
   }
-  if (!line.empty()) lines.push_back(std::move(line));
+  end_line();
   return lines;
 }
 

@@ -40,14 +40,19 @@ Presenter& presenter() { return *current; }
 // Shows the screen when it changed and the last flush is ~20 ms old, so that output
 // during long work stays visible without a redraw per character. The clock is read
 // only every so many calls (PollGate), as this runs after every byte of a chip loop.
+namespace {
+PollGate flush_gate(kFlushIntervalNs, monotonic_ns);
+}  // namespace
+
 void flush_throttled() {
   static uint64_t shown_generation = ~uint64_t{0};
-  static PollGate gate(kFlushIntervalNs, monotonic_ns);
   const uint64_t gen = con_generation();
-  if (gen == shown_generation || !gate.due()) return;
+  if (gen == shown_generation || !flush_gate.due()) return;
   shown_generation = gen;
   presenter().flush();
 }
+
+void flush_throttled_restart() { flush_gate.restart(); }
 
 void Presenter::sleep(unsigned ms) {
   timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -55,7 +60,12 @@ void Presenter::sleep(unsigned ms) {
   }
 }
 
-void Presenter::show_during_wait() { flush_throttled(); }
+// The waits come milliseconds apart, whatever the calls before them: the clock is read
+// at once.
+void Presenter::show_during_wait() {
+  flush_throttled_restart();
+  flush_throttled();
+}
 
 void sleep_ms(unsigned ms) { presenter().sleep(ms); }
 

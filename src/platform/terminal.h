@@ -46,6 +46,9 @@ Presenter& presenter();
 
 // Flush at most every ~20 ms: called during long work (progress output, key polls).
 void flush_throttled();
+// The next flush_throttled reads the clock: for calls that come at a new pace (after a
+// key wait, in a long wait).
+void flush_throttled_restart();
 
 // Millisecond sleep (the settings-file error pause).
 void sleep_ms(unsigned ms);

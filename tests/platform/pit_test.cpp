@@ -112,7 +112,9 @@ TEST(Pit, LongWaitsShowTheScreenWithinTheirTime) {
     ASSERT_EQ(clock.waits.size(), c.waits);
     const uint64_t wanted = platform::ticks_to_ns(c.ticks);
     EXPECT_GE(clock.t, wanted);
-    if (c.waits) EXPECT_LT(clock.t, wanted + platform::ticks_to_ns(2));
+    if (c.waits) {
+      EXPECT_LT(clock.t, wanted + platform::ticks_to_ns(2));
+    }
   }
 }
 
