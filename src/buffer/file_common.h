@@ -13,7 +13,8 @@ constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its 
 constexpr int kNameCells = 11;       // cells of the file-name field
 
 struct FileList {
-  std::string names[kMaxListedFiles];
+  std::string names[kMaxListedFiles];  // as the file system has them (UTF-8)
+  std::string shown[kMaxListedFiles];  // as the screen shows them (code page 437)
   const char* items[kMaxListedFiles + 1] = {};
   int count = 0;
   bool built = false;
