@@ -34,7 +34,7 @@ TEST(CommandLine, OptionsFillTheBackendChoice) {
   const std::pair<const char*, const char*> types[] = {
       {"--socket=27c256:Chip:1.BIN", "27C256:Chip:1.BIN"},
       {"--socket=at29c010a", "AT29C010A (128)"},
-      {"--socket=AT29C040:x", "AT29C040  (512)"},
+      {"--socket=AT29C040:x", "AT29C040  (512):x"},
       {"--socket=16f84", "16F84"},
   };
   for (const auto& [arg, spec] : types) EXPECT_EQ(parse_command_line({arg}).options.socket_spec, spec) << arg;
