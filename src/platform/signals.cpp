@@ -11,6 +11,7 @@
 namespace platform {
 
 volatile std::sig_atomic_t g_port_alarm = 0;
+volatile std::sig_atomic_t g_socket_powered = 0;
 
 namespace {
 
@@ -18,7 +19,6 @@ volatile std::sig_atomic_t g_exit_signal = 0;   // ends the program in normal co
 volatile std::sig_atomic_t g_stop_signal = 0;   // a stop held back
 volatile std::sig_atomic_t g_refuse_power = 0;  // from the emergency write on
 volatile std::sig_atomic_t g_unwinding = 0;     // the entry point is ending the program
-volatile std::sig_atomic_t g_socket_powered = 0;
 volatile std::sig_atomic_t g_in_key_wait = 0;
 volatile std::sig_atomic_t g_poke_armed = 0;    // SIGALRM is our own wake-up call
 volatile std::sig_atomic_t g_fault_depth = 0;
@@ -209,8 +209,6 @@ void signals_uninstall() {
     *flag = 0;
   g_stop_action = default_stop;
 }
-
-void socket_power_changed(bool powered) { g_socket_powered = powered ? 1 : 0; }
 
 void port_checkpoint() { checkpoint(); }
 

@@ -36,7 +36,8 @@ void signals_install();
 void signals_uninstall();
 
 // The port layer reports the socket's power after every control write.
-void socket_power_changed(bool powered);
+extern volatile std::sig_atomic_t g_socket_powered;
+inline void socket_power_changed(bool powered) { g_socket_powered = powered ? 1 : 0; }
 // The port layer, at an access while g_port_alarm is set: throws SignalExit when the
 // program must end; takes a held-back stop when the socket is unpowered.
 void port_checkpoint();
