@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 
 #include "platform/backend.h"
 #include "platform/ncurses_presenter.h"
@@ -49,14 +48,12 @@ constexpr Handled kHandled[] = {
 };
 
 constexpr int kMaxSignal = 65;
-struct sigaction g_saved[kMaxSignal];
 bool g_installed[kMaxSignal] = {};
 
 // Large enough for the handler and a nested fault in it, whatever SIGSTKSZ says.
 alignas(16) char g_alt_stack[1 << 16];
 
-void default_stop(int sig);
-StopAction g_stop_action = default_stop;
+void stop_now(int sig);
 
 void emergency_write() {
   backend_emergency_off();
@@ -129,9 +126,7 @@ void install(int sig, Kind kind, const sigset_t& blocked) {
       action.sa_handler = on_stop;
       break;
   }
-  if (sigaction(sig, &action, nullptr) != 0) return;
-  g_saved[sig] = old;
-  g_installed[sig] = true;
+  if (sigaction(sig, &action, nullptr) == 0) g_installed[sig] = true;
 }
 
 // Everything the handlers may not be interrupted by: all but the faults.
@@ -164,10 +159,12 @@ void take_stop() {
     g_stop_signal = 0;
     update_alarm();
   });
-  if (sig != 0) g_stop_action(sig);
+  if (sig != 0) stop_now(sig);
 }
 
-void default_stop(int sig) {
+// The terminal is given back, the process stops with the signal's default action, and
+// the terminal is taken again when it continues.
+void stop_now(int sig) {
   terminal_suspend();
   struct sigaction dfl {}, mine {};
   dfl.sa_handler = SIG_DFL;
@@ -194,20 +191,6 @@ void signals_install() {
   const sigset_t blocked = handler_mask();
   for (const Handled& h : kHandled) install(h.sig, h.kind, blocked);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, Kind::Exit, blocked);
-}
-
-void signals_uninstall() {
-  for (int sig = 1; sig < kMaxSignal; ++sig)
-    if (g_installed[sig]) {
-      sigaction(sig, &g_saved[sig], nullptr);
-      g_installed[sig] = false;
-    }
-  alarm(0);
-  for (volatile std::sig_atomic_t* flag :
-       {&g_exit_signal, &g_stop_signal, &g_refuse_power, &g_unwinding, &g_socket_powered,
-        &g_in_key_wait, &g_poke_armed, &g_fault_depth, &g_port_alarm})
-    *flag = 0;
-  g_stop_action = default_stop;
 }
 
 void port_checkpoint() { checkpoint(); }
@@ -248,7 +231,5 @@ void raise_default(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);  // a blocked one is delivered here
   _exit(128 + sig);
 }
-
-void set_stop_action(StopAction action) { g_stop_action = action ? action : default_stop; }
 
 }  // namespace platform

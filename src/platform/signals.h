@@ -32,8 +32,6 @@ extern volatile std::sig_atomic_t g_port_alarm;
 
 // Installs the handlers and the alternate stack. Call once the port backend runs.
 void signals_install();
-// Puts the dispositions found at install back (tests), and forgets pending signals.
-void signals_uninstall();
 
 // The port layer reports the socket's power after every control write.
 extern volatile std::sig_atomic_t g_socket_powered;
@@ -61,11 +59,5 @@ void signals_unwinding();
 int exit_signal();
 // Ends the process with the default action of sig; _exit(128 + sig) if it survives.
 [[noreturn]] void raise_default(int sig);
-
-// The stop itself, replaceable for tests: by default the terminal is given back, the
-// process stops with the signal's default action, and the terminal is taken again
-// when it continues.
-using StopAction = void (*)(int sig);
-void set_stop_action(StopAction action);  // nullptr: the default
 
 }  // namespace platform

@@ -217,7 +217,6 @@ TEST_F(Signals, ASecondSignalBeforeTheProgramEndedEndsItAtOnce) {
 
 // A stop waits for the socket to go off, and then stops the process there.
 TEST_F(Signals, AStopIsHeldBackWhileTheSocketIsPowered) {
-  platform::set_stop_action(nullptr);
   int status = 0;
   const pid_t pid = fork();
   if (pid == 0) {
