@@ -21,6 +21,8 @@ cat > "$E2E_DIR/tarn" <<WRAP
 #!/bin/sh
 ulimit -c 0
 export LD_PRELOAD='$SHIM' FAKE_PPDEV_LOG='$LOG'
+# A sanitizer build wants its runtime first among the libraries; the shim comes first.
+export ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0"
 if [ "\${JOB:-0}" = 1 ]; then exec '$JOBRUN' '$E2E_DIR/pid' '$REAL_TARN' "\$@"; fi
 exec '$REAL_TARN' "\$@"
 WRAP

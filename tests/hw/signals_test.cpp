@@ -37,7 +37,8 @@ Shared* shared = nullptr;
 
 int fake_open(const char*, int) { return 3; }
 int fake_close(int) { return 0; }
-int fake_ioctl(int, unsigned long request, void* arg) {
+// A real fault on purpose: the sanitizer build must let it happen.
+__attribute__((no_sanitize("undefined"))) int fake_ioctl(int, unsigned long request, void* arg) {
   if (request != PPWCONTROL && request != PPWDATA) return 0;
   const int n = shared->writes;
   if (n == shared->fault_on_write) {
