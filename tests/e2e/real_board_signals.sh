@@ -43,8 +43,17 @@ wait_vpp_on() {
   done
 }
 
-# Starts Tarn on the fake port, selects the 28F64 and starts its erase.
+# Starts Tarn on the fake port (start_board), selects the 28F64 and starts its erase.
 start_erase() {
+  start_board
+  select_device 28FXX 28F64 28F64
+  menu a
+  keys 8
+  wait_vpp_on
+  [ -n "$E2E_PID" ] || E2E_PID="$(tarn_pid)"
+}
+
+start_board() {
   rm -f "$E2E_DIR/status" "$E2E_DIR/stty_after" "$E2E_DIR/trace.vcd" "$E2E_DIR/pid"
   E2E_PID=""
   start_tarn --port=parport --lpt1="$E2E_DIR/parport0" --trace=trace.vcd
@@ -54,11 +63,6 @@ start_erase() {
     until [ -s "$E2E_DIR/pid" ]; do [ $SECONDS -lt $deadline ] || fail "no job pid"; sleep 0.02; done
     E2E_PID="$(cat "$E2E_DIR/pid")"
   fi
-  select_device 28FXX 28F64 28F64
-  menu a
-  keys 8
-  wait_vpp_on
-  [ -n "$E2E_PID" ] || E2E_PID="$(tarn_pid)"
 }
 
 # The log ends in the idle state: control 09, data 04, then 19 rising edges of line_d0
@@ -148,4 +152,18 @@ for signal in TSTP TTIN TTOU; do
   expect_board_idle "SIGTERM after SIG$signal"
   e2e_tmux kill-session -t "$E2E_SESSION"
 done
+
+# At the menu the socket is off: a stop is taken at once, and the screen comes back.
+JOB=1 start_board
+kill -s TSTP "$E2E_PID"
+deadline=$((SECONDS + 3))
+until [ "$(state)" = T ]; do
+  [ $SECONDS -lt $deadline ] || fail "SIGTSTP at the menu did not stop Tarn"
+  sleep 0.02
+done
+kill -s CONT "$E2E_PID"
+wait_for "DIPswitch Settings"
+kill -s INT "$E2E_PID"
+[ "$(wait_exit)" = 130 ] || fail "SIGINT after the stop gave $(cat "$E2E_DIR/status")"
+expect_terminal_restored
 echo ok
