@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/poll_gate.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -61,6 +62,14 @@ class NcursesPresenter final : public Presenter, private KeyDecoder {
   void stop();
   void emergency_restore() {
     if (screen_) endwin();
+  }
+  void suspend() {
+    if (screen_) endwin();
+  }
+  void resume() {
+    if (!screen_) return;
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
   }
 
   void flush() override;
@@ -381,7 +390,10 @@ uint16_t NcursesPresenter::read_key() {
   flush();
   key_gate_.restart();
   flush_throttled_restart();
-  while (pending_.empty()) pump(-1);
+  while (pending_.empty()) {
+    KeyWait wait;  // a signal that ends or stops the program wakes the read
+    pump(-1);
+  }
   const uint16_t k = pending_.front();
   pending_.pop_front();
   return k;
@@ -391,6 +403,7 @@ void NcursesPresenter::wait_input() {
   flush();
   key_gate_.restart();
   flush_throttled_restart();
+  KeyWait wait;
   if (pending_.empty() && releases_[0] == 0 && releases_[1] == 0) pump(-1);
 }
 
@@ -409,6 +422,8 @@ int NcursesPresenter::mouse_releases(int button, int& col, int& row) {
 bool ncurses_start(std::string& error) { return terminal.start(error); }
 void ncurses_stop() { terminal.stop(); }
 void terminal_emergency_restore() { terminal.emergency_restore(); }
+void terminal_suspend() { terminal.suspend(); }
+void terminal_resume() { terminal.resume(); }
 
 std::string terminal_size_message(int cols, int rows) {
   return "Tarn needs a terminal of at least 80 x 25 characters (this one is " +

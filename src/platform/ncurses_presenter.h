@@ -22,6 +22,11 @@ void ncurses_stop();
 // is expected to end the process right after.
 void terminal_emergency_restore();
 
+// A stop of the process: the terminal is given back as at the end, and taken again
+// (screen redrawn) when the process continues. Nothing happens when not started.
+void terminal_suspend();
+void terminal_resume();
+
 // The message shown for a terminal of cols x rows characters.
 std::string terminal_size_message(int cols, int rows);
 // Text broken into lines of at most width columns at its blanks; a word longer than a
