@@ -40,6 +40,9 @@ class At29 : public PageWriteChip {
   Time id_delay = 10 * kMs;  // product ID mode needs this long after entry
   Time chip_erase_time;
   bool in_id_mode() const { return id_mode_; }
+  // Whether Vcc was last removed while the chip was still in product ID mode (the
+  // exit sequence was not sent; the power cycle hides it).
+  bool powered_off_in_id_mode() const { return off_in_id_mode_; }
 
  private:
   void family_command(PageCommand command, Time now) override;
@@ -48,6 +51,7 @@ class At29 : public PageWriteChip {
 
   uint8_t device_code_;
   bool id_mode_ = false;
+  bool off_in_id_mode_ = false;
   Time id_ready_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "sim/bytewide.h"
 
+#include <cstdio>
+
 namespace sim {
 
 void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
@@ -7,6 +9,14 @@ void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
     if (f.text == text) return;
   if (is_violation) violation(at, std::string(text));
   else warning(at, std::string(text));
+}
+
+void ByteWideChip::note_time(Time at, bool is_violation, std::string_view text, Time measured) {
+  for (const Finding& f : findings())
+    if (f.text.compare(0, text.size(), text) == 0) return;
+  char time[32];
+  std::snprintf(time, sizeof time, " (%.2f us)", static_cast<double>(measured) / 1000.0);
+  note(at, is_violation, std::string(text) + time);
 }
 
 void ByteWideChip::change_pins(const SocketPins& next, Time now) {
@@ -28,7 +38,23 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
 std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
   time_passes(now);
   if (!outputs_) return std::nullopt;
-  return read_byte(address_of(pins_), now);
+  const uint32_t a = address_of(pins_);
+  const uint8_t v = read_byte(a, now);
+  if (cells_.faults.weak.empty() && cells_.faults.slow_output.empty()) return v;
+  return faulty_output(a, v, now);
+}
+
+uint8_t ByteWideChip::faulty_output(uint32_t a, uint8_t v, Time now) {
+  if (a != sampled_address_) sample_run_ = 0;
+  sampled_address_ = a;
+  ++sample_run_;
+  if (v != cells_.read(a)) return v;  // a status read
+  uint8_t out = v;
+  for (const WeakCell& w : cells_.faults.weak)
+    if ((w.address & cells_.mask()) == a && w.written != kNever && now - w.written >= w.hold) out ^= w.flip;
+  for (const SlowOutput& s : cells_.faults.slow_output)
+    if ((s.address & cells_.mask()) == a && sample_run_ <= s.wrong_reads) out ^= s.flip;
+  return out;
 }
 
 void WeChip::on_pins(const SocketPins& next, Time now) {

@@ -2,6 +2,12 @@
 // cycles (each time the outputs turn on is one read, which is what makes a status bit
 // toggle), and, for the parts written through WE, the write cycle itself.
 //
+// Output faults (CellFaults): a weak cell reads right until its hold time after its
+// last write and then with bits inverted; a slow output reads wrong a given number of
+// times after its address comes up, then right. Both act on reads of the cell's
+// contents only (not on status reads during an internal cycle), and a read is each
+// time the board samples the bus.
+//
 // A write cycle of a WE-written part: CE and WE both low with OE high. The address
 // latches at the later falling edge, the data at the earlier rising edge; a pulse
 // shorter than 15 ns is a glitch and does nothing. OE low, CE high or WE high inhibit
@@ -50,6 +56,7 @@ class ByteWideChip : public Chip {
   }
   // Only time passes, the pins stay as they are.
   void time_passes(Time now) {
+    cells_.set_time(now);
     if (timed_) run_until(now);
   }
   // Whether the chip drives its data pins now (bus_out has a value). Only a change of
@@ -87,11 +94,15 @@ class ByteWideChip : public Chip {
   // A finding is recorded the first time its text occurs: a wrong driver repeats the
   // same mistake on every byte, and the first one is what tells.
   void note(Time at, bool is_violation, std::string_view text);
+  // The same for a rule on a time: the first finding of the text gets the measured
+  // time appended, "text (1.23 us)".
+  void note_time(Time at, bool is_violation, std::string_view text, Time measured);
 
   CellArray cells_;
 
  private:
   void change_pins(const SocketPins& next, Time now);
+  uint8_t faulty_output(uint32_t address, uint8_t v, Time now);
 
   std::string name_;
   bool timed_ = true;
@@ -100,6 +111,8 @@ class ByteWideChip : public Chip {
   uint32_t reads_ = 0;
   Time powered_since_ = kNever;
   bool vpp_alone_ = false;
+  uint32_t sampled_address_ = ~0u;  // the slow outputs' read run
+  int sample_run_ = 0;
 };
 
 // A part written through WE (28C, 28F, 29F, AT29C).

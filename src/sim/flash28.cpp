@@ -160,7 +160,10 @@ uint8_t Flash28::read_byte(uint32_t a, Time now) {
       case Mode::ProgramVerify:
         // The margin voltage needs verify_delay to settle; before that the latched
         // address reads as in a normal read.
-        return now < verify_ready_ ? normal_read(target_) : margin_read(target_);
+        if (now >= verify_ready_) return margin_read(target_);
+        note_time(now, false, "verify read before the margin voltage settled",
+                  now + verify_delay - verify_ready_);
+        return normal_read(target_);
       default: break;
     }
   }

@@ -12,7 +12,9 @@
 //   C0  program verify: ends the pulse; reads give a margin read of that address
 //   FF  reset (read)
 // The margin read of A0 and C0 is there verify_delay (6 us) after the command's
-// rising WE edge; a read before that is a normal read of the latched address.
+// rising WE edge; a read before that is a normal read of the latched address and a
+// warning whose text ends with the time since the command, "verify read before the
+// margin voltage settled (4.20 us)".
 // A pulse runs from the rising edge of the write that starts it to the falling edge of
 // the next write, and at most 10 us (program) or 10 ms (erase): the internal stop timer.
 // A program pulse the host ends before 10 us is a warning.
