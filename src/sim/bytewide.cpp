@@ -28,6 +28,8 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
     powered_since_ = next.vcc ? now : kNever;
     on_power(next.vcc, now);
   }
+  if (!cells_.faults.slow_output.empty() && address_of(next) != address_of(pins_))
+    address_moved(address_of(next));
   const bool outputs = outputs_on(next);
   if (outputs && !outputs_) ++reads_;
   on_pins(next, now);
@@ -44,16 +46,25 @@ std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
   return faulty_output(a, v, now);
 }
 
+void ByteWideChip::address_moved(uint32_t to) {
+  for (SlowOutput& s : cells_.faults.slow_output)
+    if (to == (s.address & cells_.mask())) s.arrived = true;
+}
+
 uint8_t ByteWideChip::faulty_output(uint32_t a, uint8_t v, Time now) {
-  if (a != sampled_address_) sample_run_ = 0;
-  sampled_address_ = a;
-  ++sample_run_;
   if (v != cells_.read(a)) return v;  // a status read
   uint8_t out = v;
   for (const WeakCell& w : cells_.faults.weak)
     if ((w.address & cells_.mask()) == a && w.written != kNever && now - w.written >= w.hold) out ^= w.flip;
-  for (const SlowOutput& s : cells_.faults.slow_output)
-    if ((s.address & cells_.mask()) == a && sample_run_ <= s.wrong_reads) out ^= s.flip;
+  for (SlowOutput& s : cells_.faults.slow_output)
+    if ((s.address & cells_.mask()) == a) {
+      if (s.arrived) {  // the first sample since the address came up: one more read
+        s.arrived = false;
+        s.tries = s.last_read != kNever && now - s.last_read < SlowOutput::kRetryGap ? s.tries + 1 : 1;
+        s.last_read = now;
+      }
+      if (s.tries <= s.wrong_reads) out ^= s.flip;
+    }
   return out;
 }
 

@@ -4,9 +4,12 @@
 //
 // Output faults (CellFaults): a weak cell reads right until its hold time after its
 // last write and then with bits inverted; a slow output reads wrong a given number of
-// times after its address comes up, then right. Both act on reads of the cell's
-// contents only (not on status reads during an internal cycle), and a read is each
-// time the board samples the bus.
+// times, then right. Both act on reads of the cell's contents only (not on status
+// reads during an internal cycle). A slow output counts its reads: the first sample of
+// the bus after its address came up at the pins (each retry presents the address
+// again; the board samples several times a read, and an address passed on the way
+// while shifting is not read). A read a millisecond or more after the last one (the
+// routine went on to other bytes meanwhile) starts the count again.
 //
 // A write cycle of a WE-written part: CE and WE both low with OE high. The address
 // latches at the later falling edge, the data at the earlier rising edge; a pulse
@@ -103,6 +106,7 @@ class ByteWideChip : public Chip {
  private:
   void change_pins(const SocketPins& next, Time now);
   uint8_t faulty_output(uint32_t address, uint8_t v, Time now);
+  void address_moved(uint32_t to);
 
   std::string name_;
   bool timed_ = true;
@@ -111,8 +115,6 @@ class ByteWideChip : public Chip {
   uint32_t reads_ = 0;
   Time powered_since_ = kNever;
   bool vpp_alone_ = false;
-  uint32_t sampled_address_ = ~0u;  // the slow outputs' read run
-  int sample_run_ = 0;
 };
 
 // A part written through WE (28C, 28F, 29F, AT29C).

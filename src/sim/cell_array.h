@@ -47,13 +47,18 @@ struct WeakCell {
   Time written = kNever;  // kept by the chip: when the cell was last written
 };
 
-// A slow output: after the address comes up, the first `wrong_reads` reads of it give
-// the byte with `flip` inverted, the next ones the byte itself. The count starts again
-// whenever a read at another address comes between.
+// A slow output: the first `wrong_reads` reads of the address give the byte with `flip`
+// inverted, the next ones the byte itself. A read kRetryGap or more after the last one
+// counts from 1 again.
 struct SlowOutput {
+  static constexpr Time kRetryGap = 1000 * 1000;  // 1 ms
   uint32_t address;
   int wrong_reads;
   uint8_t flip = 0x01;
+  // Kept by the chip:
+  int tries = 0;            // reads in this run
+  bool arrived = false;     // the address came up and was not read yet
+  Time last_read = kNever;
 };
 
 // Faults a test can inject into one chip. Set them before driving the chip.

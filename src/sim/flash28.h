@@ -75,7 +75,7 @@ class Flash28 : public WeChip {
   uint32_t target_ = 0;     // address of the program pulse or the erase verify
   uint8_t program_data_ = 0xFF;
   bool erase_session_ = false;  // erase pulses since the last program pulse
-  std::vector<uint16_t> erase_progress_;  // per byte, in kEraseUnit steps
+  std::vector<uint32_t> erase_progress_;  // per byte, in kEraseUnit steps
   std::vector<uint8_t> over_erase_count_;
   uint8_t leaky_[256] = {};
   uint64_t over_erased_ = 0;
