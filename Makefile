@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench asan fuzz clean deps
+.PHONY: all run test bench asan fuzz mutate clean deps
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -35,6 +35,11 @@ fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTARN_FUZZ=ON -DTARN_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz build-fuzz
+
+# Mutation run: plausible mistakes put into a scratch copy one at a time, and whether
+# the tests notice (by hand, not in CI; about half a minute a mutant).
+mutate:
+	JOBS=$(JOBS) scripts/mutate
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

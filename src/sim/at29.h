@@ -15,8 +15,12 @@
 //                   Either sequence without a load that follows it does nothing.
 //   product ID      AA 55 90 enters (codes readable after id_delay), AA 55 F0 leaves:
 //                   1F at addresses = 0 mod the sector size, the device code at = 1
-//   chip erase      AA 55 80 AA 55 10: busy for 20 ms (10 ms on the AT29C256)
+//   chip erase      AA 55 80 AA 55 10: busy for 20 ms (10 ms on the AT29C256); a slow
+//                   cell (CellFaults::slow, factor n) is erased only by the n-th
+//                   chip erase, as marginal cells that need the command repeated
 //   inhibit         no Vcc, or less than 5 ms since Vcc came up
+// Removing Vcc in product ID mode leaves it (powered_off_in_id_mode tells, for tests
+// that the routine sent the exit sequence itself).
 //
 //   part        sector  device code
 //   AT29C256     64      DC

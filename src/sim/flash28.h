@@ -22,7 +22,8 @@
 // Cells: a program pulse adds its width to the bits the data clears; a bit is
 // programmed at its threshold (4-25 us, seeded per bit) and reads 0 in a normal read
 // already at half of it (weakly programmed: margin reads still see 1). An erase pulse
-// adds to every byte not yet erased; a byte erases at its threshold (20-120 ms).
+// adds to every byte not yet erased; a byte erases at its threshold (20-120 ms, times
+// its slow factor; erase_lo/erase_hi set the range, without an upper bound).
 //
 // Over-erase: an erase whose first pulse finds cells still at 1 (no zero pass first),
 // or a pulse on an array already erased, drives those cells into depletion: a warning,
