@@ -34,6 +34,7 @@ struct I2cTest : ::testing::Test {
     ASSERT_EQ(waits.screens.size(), 1u);
     EXPECT_NE(waits.screens[0].find(title), std::string::npos) << waits.screens[0];
     EXPECT_NE(waits.screens[0].find("error"), std::string::npos) << waits.screens[0];
+    EXPECT_FALSE(waits.lines.back().vcc);  // switched off before the key wait
     EXPECT_TRUE(rig.socket_unpowered());
     EXPECT_EQ(progress_window.is_open, 0);
   }
@@ -120,6 +121,7 @@ TEST_F(I2cTest, EmptySocketFailsAtTheFirstControlByte) {
   };
   for (const auto& c : cases) {
     waits.screens.clear();
+    waits.lines.clear();
     select_device("24C32");  // and nothing in the socket
     buffer_put_byte(0, 0x77);
     ps.work_addr = 100;
