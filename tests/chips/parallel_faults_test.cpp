@@ -302,6 +302,7 @@ TEST(ParallelFaults, EscEndsEveryReadBackLoop) {
     c.routine();
     EXPECT_TRUE(bench.waits.empty()) << bench.waits.front();
     EXPECT_EQ(bench.rig.vp.pending(), 0u);
+    EXPECT_EQ(bench.rig.vp.beeps, 1);  // the end's beep alone: no error stop took the key
     if (c.loop == Loop::Read) {
       EXPECT_EQ(buffer_get_byte(0), image[0]);
       EXPECT_EQ(buffer_get_byte(ps.device_size - 1), 0);

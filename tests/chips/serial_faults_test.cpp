@@ -133,6 +133,29 @@ TEST(SerialFaults, The12C50xVerifyPausesBeforeEachReadFrame) {
   EXPECT_EQ(reads, 511);
 }
 
+// The 12C50x programming pulse is 100 us from Begin to End Programming: shorter ones
+// still program the model's cells in more pulses, but leave less margin than the
+// overprogramming is reckoned for.
+TEST(SerialFaults, The12C50xPulsesLastTheirFull100us) {
+  Rig rig;
+  KeyWaits waits{rig};
+  insert_pic(rig, "12C508");
+  std::fill(pic_image, pic_image + kPicImageWords, 0x0FFF);
+  for (uint16_t i = 0; i < 8; ++i) pic_image[i] = static_cast<uint16_t>(0x0A5 + i);
+  pic_image[kPicConfigIndex] = 0x0FFF;
+  rig.board.set_recording(true);
+  pic12_program();
+  EXPECT_TRUE(waits.screens.empty());
+  const std::vector<Frame> frames = pic_frames(rig);
+  int pulses = 0;
+  for (size_t k = 0; k + 1 < frames.size(); ++k) {
+    if (frames[k].command != kPicBeginProgramming || frames[k + 1].command != kPicEndProgramming) continue;
+    ++pulses;
+    EXPECT_GE(frames[k + 1].first - frames[k].last, platform::ticks_to_ns(119)) << "pulse " << pulses;
+  }
+  EXPECT_GE(pulses, 511 + 100);
+}
+
 // A slow small I2C part (9 ms a write, near the 10 ms of older parts) still programs:
 // after STOP the routine waits 1 ms and then polls; with the one failed poll it carries
 // from byte to byte, that reaches about 9.3 ms (a 10 ms part fails at its second byte).

@@ -144,6 +144,23 @@ TEST_F(I2cTest, CompareMismatchIsAnError) {
   EXPECT_EQ(ps.work_addr, 1024u);
 }
 
+// Other keys are read and dropped; Esc ends the compare before it reaches the byte
+// that differs (an error stop would have taken the Esc as its key instead).
+TEST_F(I2cTest, EscEndsTheCompareBeforeALaterDifference) {
+  sim::I2cEeprom* chip = insert_i2c(rig, "24C02");
+  std::vector<uint8_t> image(256, 0x11);
+  image[255] = 0x22;
+  chip->load_contents(image);
+  for (uint32_t j = 0; j < 256; ++j) buffer_put_byte(j, 0x11);
+  ps.work_addr = 256;
+  rig.vp.push_key(platform::keys::of_char('a'));
+  rig.vp.push_key(platform::keys::Esc);
+  i2c_verify_small();
+  EXPECT_EQ(rig.vp.pending(), 0u);
+  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.socket_unpowered());
+}
+
 TEST_F(I2cTest, EscEndsTheReadAfterTheByteInHand) {
   sim::I2cEeprom* chip = insert_i2c(rig, "24C02");
   chip->load_contents(std::vector<uint8_t>(256, 0x11));
