@@ -14,6 +14,7 @@
 #include "platform/pit.h"
 #include "serial_support.h"
 #include "sim/i2c_eeprom.h"
+#include "sim/microwire.h"
 #include "sim/pic.h"
 
 using namespace serial_test;
@@ -174,6 +175,28 @@ TEST(SerialFaults, ASmallI2cPartAtItsLongestWriteTimeStillPrograms) {
   got.resize(data.size());
   EXPECT_EQ(got, data);
   EXPECT_EQ(chip->violations(), 0);
+  EXPECT_TRUE(rig.socket_unpowered());
+}
+
+// The Microwire programming is not polled: its fixed write time covers a part as slow
+// as 6 ms a word.
+TEST(SerialFaults, ASlowMicrowirePartStillTakesEveryByte) {
+  Rig rig;
+  KeyWaits waits{rig};
+  sim::Microwire* chip = insert_microwire(rig, "93C46A");
+  chip->set_write_time(6'000'000);
+  chip->cycle_lo = chip->cycle_hi = 1.0;
+  std::vector<uint8_t> data(16);
+  for (uint32_t j = 0; j < data.size(); ++j) {
+    data[j] = static_cast<uint8_t>(0x30 + j);
+    buffer_put_byte(j, data[j]);
+  }
+  ps.work_addr = static_cast<uint32_t>(data.size());
+  mw_program();
+  std::vector<uint8_t> got = chip->contents();
+  got.resize(data.size());
+  EXPECT_EQ(got, data);
+  EXPECT_TRUE(waits.screens.empty());
   EXPECT_TRUE(rig.socket_unpowered());
 }
 
