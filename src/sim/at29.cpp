@@ -64,7 +64,10 @@ uint8_t At29::idle_read(uint32_t address, Time now) {
 }
 
 void At29::on_power(bool on, Time now) {
-  if (!on) id_mode_ = false;
+  if (!on) {
+    off_in_id_mode_ = id_mode_;
+    id_mode_ = false;
+  }
   PageWriteChip::on_power(on, now);
 }
 

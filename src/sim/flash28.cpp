@@ -75,8 +75,8 @@ void Flash28::erase_pulse(Time width, Time now) {
   const uint32_t steps = static_cast<uint32_t>(width / kEraseUnit);
   for (uint32_t a = 0; a < size; ++a) {
     if (cells_.read(a) == 0xFF) continue;
-    uint16_t& p = erase_progress_[a];
-    p = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, p + steps));
+    uint32_t& p = erase_progress_[a];
+    p += steps;
     const Time thr = static_cast<Time>(static_cast<double>(draw_time(cells_.faults.seed, a, kEraseKey, erase_lo, erase_hi)) *
                                        cells_.slow_factor(a));
     if (static_cast<Time>(p) * kEraseUnit >= thr) {
@@ -160,7 +160,10 @@ uint8_t Flash28::read_byte(uint32_t a, Time now) {
       case Mode::ProgramVerify:
         // The margin voltage needs verify_delay to settle; before that the latched
         // address reads as in a normal read.
-        return now < verify_ready_ ? normal_read(target_) : margin_read(target_);
+        if (now >= verify_ready_) return margin_read(target_);
+        note_time(now, false, "verify read before the margin voltage settled",
+                  now + verify_delay - verify_ready_);
+        return normal_read(target_);
       default: break;
     }
   }

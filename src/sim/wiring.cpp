@@ -41,6 +41,11 @@ constexpr Wiring kTable[] = {
     {"27C020", K::Parallel, 18, S::Pgm, V::Pin1},
     {"27C040", K::Parallel, 19, S::Ce, V::Pin1},
     // Parallel EEPROMs: strobe on WE, no Vpp.
+    // The 28C256 shares its switch pattern with the AT29C256 and the 29F256, which are
+    // programmed with plain addresses (no copy of A14 into A15): under that pattern the
+    // chip's A14 pin is fed from board line A14, and line A15 reaches no pin the 32 KB
+    // parts decode. The copy the write-enable read and compare (and the 28C
+    // programming) make is therefore invisible to these parts: 15 address bits.
     {"28C65", K::Parallel, 13, S::We, V::None},
     {"28C128", K::Parallel, 14, S::We, V::None},
     {"28C256", K::Parallel, 15, S::We, V::None},

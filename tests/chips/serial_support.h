@@ -92,10 +92,12 @@ struct KeyWaits {
   explicit KeyWaits(Rig& rig) {
     rig.vp.on_empty = [this, &rig]() -> uint16_t {
       screens.push_back(rig.screen());
+      lines.push_back(rig.board.lines());
       return platform::keys::Enter;
     };
   }
   std::vector<std::string> screens;
+  std::vector<sim::BoardLines> lines;  // the socket's lines at each wait (Vpp: MCLR)
   bool shown(std::string_view text) const {
     for (const auto& s : screens)
       if (s.find(text) != std::string::npos) return true;
