@@ -233,6 +233,7 @@ void set_extra(Extra extra, uint16_t value) {
 void run_closing_step(const ClosingStep& step) {
   if (step.blank_before) blank_dip_and_redraw();
   set_modes(step.pic_mode, step.pic12c50x, step.pic16f84, step.microwire_mode);
+  if (ps.pic_mode == 1) pic_image_part_selected();
   if (step.blank_after) blank_dip_and_redraw();
 }
 
@@ -311,6 +312,7 @@ void select_16c84() {
   blank_dip_and_redraw();
   ps.pic_mode = 1;
   ps.pic12c50x = 0;
+  pic_image_part_selected();
   platform::socket_select(ps.device_name);
   // The settings menu is shown as a reminder, not run.
   pick_open(pic_settings_menu, 26, 7);
@@ -323,5 +325,6 @@ void select_16f84() {
   blank_dip_and_redraw();
   ps.pic_mode = 1;
   ps.pic12c50x = 0;
+  pic_image_part_selected();
   platform::socket_select(ps.device_name);
 }

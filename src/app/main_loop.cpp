@@ -114,6 +114,9 @@ void action_at29_erase() {
 }
 void action_clear_buffer() {
   buffer_clear();
+  // With a PIC selected the image the PIC routines use is cleared too, to the part's
+  // erased state.
+  if (ps.pic_mode == 1) pic_image_clear();
   ps.buffer_state_text = "empty";
   status_redraw();
 }

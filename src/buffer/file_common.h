@@ -13,7 +13,8 @@ constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its 
 constexpr int kNameCells = 11;       // cells of the file-name field
 
 struct FileList {
-  std::string names[kMaxListedFiles];
+  std::string names[kMaxListedFiles];  // as the file system has them (UTF-8)
+  std::string shown[kMaxListedFiles];  // as the screen shows them (code page 437)
   const char* items[kMaxListedFiles + 1] = {};
   int count = 0;
   bool built = false;
@@ -76,9 +77,6 @@ bool read_hex_byte(const char*& text, uint8_t& value);
 // Addresses at or beyond device_size are dropped and do not count.
 void record_store_byte(uint32_t address, uint8_t byte);
 
-// PicImage as a PIC leaves erasure: program and configuration words 0x3FFF (0x0FFF
-// for the 12-bit 12C50x), data EEPROM words 0x00FF.
-void pic_image_erase();
 // After a load in PIC mode: the configuration word, shown in its window.
 void pic_show_loaded_config();
 

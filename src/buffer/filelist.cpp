@@ -11,6 +11,7 @@
 #include "buffer/file_io.h"
 #include "buffer/files.h"
 #include "chips/serial/serial.h"
+#include "platform/codepage.h"
 #include "platform/dir.h"
 #include "platform/pit.h"
 #include "ui/input_line.h"
@@ -41,11 +42,16 @@ void file_list_build(FileList& list, const char* extension, const char* title) {
   list.count = 0;
   for (const std::string& name : platform::list_files(extension)) {
     if (list.count == kMaxListedFiles) break;
-    if (name.size() > kLongestListedName) continue;
+    std::string shown = platform::name_to_cp437(name);
+    if (shown.size() > kLongestListedName) continue;
+    list.shown[list.count] = std::move(shown);
     list.names[list.count++] = name;
   }
-  if (list.count == 0) list.names[list.count++] = kBlankSlot;
-  for (int i = 0; i < list.count; ++i) list.items[i] = list.names[i].c_str();
+  if (list.count == 0) {
+    list.names[0] = list.shown[0] = kBlankSlot;
+    list.count = 1;
+  }
+  for (int i = 0; i < list.count; ++i) list.items[i] = list.shown[i].c_str();
   list.items[list.count] = nullptr;
   pick_define(list.file_pick_menu, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
               make_attr(15, 1), make_attr(7, 5), 0x63, 2, list.items, 0);
@@ -80,7 +86,7 @@ void file_load_command(FileList& list, const char* extension, const char* title,
     case LoadOpen::Opened:
       break;
   }
-  load(file, name.c_str());
+  load(file, platform::name_to_cp437(name).c_str());  // the name goes on the screen
   std::fclose(file);
 }
 
@@ -133,7 +139,7 @@ bool file_name_prompt(Window& w, const char* extension, std::string& name) {
   if (result == -1) return false;
   file_name_text = text;
   file_name_text += extension;
-  name = file_name_text;
+  name = platform::cp437_to_utf8(file_name_text);  // typed on the screen, named in UTF-8
   return true;
 }
 
@@ -179,13 +185,6 @@ void record_store_byte(uint32_t address, uint8_t byte) {
   if (address >= ps.device_size) return;
   buffer_put_byte(address, byte);
   if (address + 1 > hex_high_water) hex_high_water = address + 1;
-}
-
-void pic_image_erase() {
-  // The 12C50x words are 12 bits wide: their erased cells read 0x0FFF.
-  const uint16_t erased = ps.pic12c50x == 1 ? 0x0FFF : 0x3FFF;
-  for (uint16_t& word : pic_image) word = erased;
-  for (int w = 0x2100; w < 0x2140; ++w) pic_image[w] = 0x00FF;
 }
 
 void pic_show_loaded_config() {
