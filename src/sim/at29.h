@@ -30,6 +30,8 @@
 //   AT29C040    512      5B
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "sim/page_write.h"
 
@@ -58,6 +60,16 @@ class At29 : public PageWriteChip {
   bool off_in_id_mode_ = false;
   Time id_ready_ = 0;
 };
+
+// The parts of the family, one row a catalogue device.
+struct At29Part {
+  std::string_view name;  // as the Device menu stores it
+  uint32_t size;
+  uint32_t sector;
+  uint8_t device_code;
+  Time chip_erase;
+};
+std::span<const At29Part> at29_parts();
 
 // A fresh AT29C part of a catalogue name ("AT29C010A (128)" ...), or nullptr.
 std::unique_ptr<At29> make_at29(std::string_view name);

@@ -17,14 +17,7 @@ constexpr Time kSetup = 2 * kUs;
 
 using P = EpromPinout;
 
-struct Part {
-  std::string_view name;
-  uint32_t size;
-  EpromPinout pinout;
-  bool cmos;
-};
-
-constexpr Part kParts[] = {
+constexpr EpromPart kParts[] = {
     {"2732", 4 * 1024, P::CeOeVpp, false},      {"27C32", 4 * 1024, P::CeOeVpp, true},
     {"2764", 8 * 1024, P::PgmPulse, false},     {"27C64", 8 * 1024, P::PgmPulse, true},
     {"27128", 16 * 1024, P::PgmPulse, false},   {"27C128", 16 * 1024, P::PgmPulse, true},
@@ -36,8 +29,10 @@ constexpr Part kParts[] = {
 
 }  // namespace
 
+std::span<const EpromPart> eprom_parts() { return kParts; }
+
 std::unique_ptr<Eprom> make_eprom(std::string_view name) {
-  for (const Part& p : kParts)
+  for (const EpromPart& p : kParts)
     if (p.name == name) return std::make_unique<Eprom>(p.name, p.size, p.pinout, p.cmos);
   return nullptr;
 }

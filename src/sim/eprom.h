@@ -30,6 +30,8 @@
 // (warnings).
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "sim/bytewide.h"
 
@@ -75,6 +77,15 @@ class Eprom : public ByteWideChip {
   uint8_t pulse_data_ = 0xFF;
   Time setup_since_ = 0;  // when address, data, Vpp or OE last changed
 };
+
+// The parts of the family, one row a catalogue device.
+struct EpromPart {
+  std::string_view name;
+  uint32_t size;
+  EpromPinout pinout;
+  bool cmos;
+};
+std::span<const EpromPart> eprom_parts();
 
 // A fresh (erased) EPROM of a catalogue name ("27C256", "2764" ...), or nullptr.
 std::unique_ptr<Eprom> make_eprom(std::string_view name);

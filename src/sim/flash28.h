@@ -31,6 +31,8 @@
 // and its column (the bit of every byte with the same low address byte) reads 1.
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "sim/bytewide.h"
@@ -82,6 +84,15 @@ class Flash28 : public WeChip {
   uint64_t over_erased_ = 0;
   uint32_t erase_pulses_ = 0;
 };
+
+// The parts of the family, one row a catalogue device.
+struct Flash28Part {
+  std::string_view name;
+  uint32_t size;
+  uint8_t manufacturer, device;  // Intel's codes for 28F256/010/020; the others are
+                                 // this model's own
+};
+std::span<const Flash28Part> flash28_parts();
 
 std::unique_ptr<Flash28> make_flash28(std::string_view name);
 

@@ -66,6 +66,8 @@ uint64_t mix(uint64_t x) {  // splitmix64 finaliser: a cell's threshold from the
 
 }  // namespace
 
+std::span<const PicType> pic_types() { return kTypes; }
+
 const PicType* pic_type(std::string_view name) {
   for (const PicType& t : kTypes)
     if (t.name == name) return &t;

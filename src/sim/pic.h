@@ -64,6 +64,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +90,8 @@ struct PicType {
   Time write_ns;         // longest self-timed erase/write cycle of the EEPROM parts
 };
 
+// Every part of the family, one row a catalogue device.
+std::span<const PicType> pic_types();
 // The type row for a device name, or nullptr.
 const PicType* pic_type(std::string_view name);
 

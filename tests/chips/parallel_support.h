@@ -21,8 +21,7 @@
 namespace parallel_test {
 
 inline const DeviceEntry& catalogue_row(std::string_view name) {
-  for (const DeviceEntry& e : catalogue())
-    if (name == e.name) return e;
+  if (const DeviceEntry* e = ::catalogue_row(name)) return *e;
   ADD_FAILURE() << "no catalogue row " << name;
   return catalogue()[0];
 }
