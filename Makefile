@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all run test bench asan fuzz clean deps tarn install uninstall package
+.PHONY: all run test bench asan fuzz clean deps tarn install uninstall package mutate
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -64,6 +64,11 @@ fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTARN_FUZZ=ON -DTARN_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz build-fuzz
+
+# Mutation run: plausible mistakes put into a scratch copy one at a time, and whether
+# the tests notice (by hand, not in CI; about half a minute a mutant).
+mutate:
+	JOBS=$(JOBS) scripts/mutate
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -20,12 +20,6 @@
 
 namespace {
 
-const DeviceEntry* catalogue_row(std::string_view name) {
-  for (const DeviceEntry& e : catalogue())
-    if (name == e.name) return &e;
-  return nullptr;
-}
-
 // The read as its steps prescribe it: power_up, an optional control write for the
 // program input, one fast address shift, per byte a fast shift and a paused read,
 // then power_off and one more control write. Each pit_delay call is rounded up to

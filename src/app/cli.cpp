@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/socket.h"
+
 #ifndef TARN_VERSION
 #define TARN_VERSION "0"
 #endif
@@ -88,11 +90,18 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       case Opt::Trace:
         cl.options.trace_file = value;
         break;
-      case Opt::Socket:
+      case Opt::Socket: {
         if (value.front() == ':') return error("option '--socket' needs a chip type");
-        cl.options.socket_spec = value;
+        const size_t colon = value.find(':');
+        const std::string typed = value.substr(0, colon);
+        const std::string type = platform::socket_type(typed);
+        if (type.empty())
+          return error("unknown chip type '" + typed + "' for --socket; the types are " +
+                       platform::socket_type_list() + " (in any case)");
+        cl.options.socket_spec = colon == std::string::npos ? type : type + value.substr(colon);
         sim_only_option = true;
         break;
+      }
       case Opt::Realtime:
         cl.options.realtime = true;
         sim_only_option = true;

@@ -21,7 +21,6 @@
 #include "shell/state.h"
 
 uint8_t data_window[kWindowSize];
-uint16_t pic_image[kPicImageWords];
 
 namespace {
 
@@ -164,6 +163,6 @@ void buffer_reset() {
   paging = PagingState{};
   platform::xms_reset();
   std::memset(data_window, 0, sizeof data_window);
-  std::memset(pic_image, 0, sizeof pic_image);
+  pic_image_reset();
   files_reset();
 }

@@ -8,8 +8,9 @@
 #include "buffer/file_common.h"
 #include "buffer/file_io.h"
 #include "buffer/files.h"
+#include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
-#include "shell/pic_config.h"
+#include "platform/codepage.h"
 #include "shell/routine.h"
 #include "shell/state.h"
 
@@ -31,7 +32,7 @@ void file_load_command(FileListKind list, const char* extension, const char* tit
     case LoadOpen::Opened:
       break;
   }
-  load(file, name.c_str());
+  load(file, platform::name_to_cp437(name).c_str());  // the name goes on the screen
   std::fclose(file);
 }
 

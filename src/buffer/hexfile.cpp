@@ -27,6 +27,12 @@ enum RecordType : uint8_t {
 // The base that extended address records set; 0 at the start of every load.
 uint32_t extended_base = 0;
 
+// The PicImage word of a file's word address: with a 12C50x selected, the
+// configuration word of the file goes to the image's configuration word.
+uint32_t pic_image_index(uint32_t word_address) {
+  return ps.pic12c50x == 1 && word_address == kPicFileConfig12 ? kPicConfigIndex : word_address;
+}
+
 // Reads the record and acts on what all record kinds share: errors are reported,
 // address records set the base. True when the line is accepted; data records are left
 // to the caller.
@@ -116,7 +122,7 @@ uint16_t hex_parse_pic_record(const char* line) {
   // checked but not stored; words beyond PicImage are dropped.
   uint32_t word_address = (extended_base + r.address) / 2;
   for (int i = 0; i < r.count / 2; ++i) {
-    uint32_t w = word_address + i;
+    uint32_t w = pic_image_index(word_address + i);
     if (w >= static_cast<uint32_t>(kPicImageWords)) break;
     pic_image[w] = static_cast<uint16_t>(r.data[2 * i] | r.data[2 * i + 1] << 8);
     if (w + 1 > hex_high_water) hex_high_water = w + 1;
@@ -179,7 +185,9 @@ void hex_write_image(FILE* file) {
     const uint32_t words =
         ps.pic12c50x == 1 ? 1024 : std::min<uint32_t>(ps.device_size, 0x2000);
     hex_write_pic_records(file, 0, 0, words);
-    hex_write_pic_records(file, kPicConfigIndex, kPicConfigIndex, 1);
+    // The configuration word where the tools for the part expect it.
+    hex_write_pic_records(file, kPicConfigIndex,
+                          ps.pic12c50x == 1 ? kPicFileConfig12 : kPicConfigIndex, 1);
     hex_write_pic_records(file, kPicDataIndex, kPicDataIndex, kPicDataBytes);
   } else {
     hex_write_records(file, std::min(ps.work_addr, ps.device_size));

@@ -1,5 +1,6 @@
 #include "shell/file_dialogs.h"
 
+#include "platform/codepage.h"
 #include "platform/dir.h"
 #include "shell/dialog.h"
 #include "shell/windows.h"
@@ -17,7 +18,8 @@ constexpr size_t kLongestListedName = 80 - kListColumn + 1 - 4;
 const char* const kBlankSlot = "             ";  // 13 blanks: the slot of an empty list
 
 struct FileList {
-  std::string names[kMaxListedFiles];
+  std::string names[kMaxListedFiles];  // as the file system has them (UTF-8)
+  std::string shown[kMaxListedFiles];  // as the screen shows them (code page 437)
   const char* items[kMaxListedFiles + 1] = {};
   int count = 0;
   bool built = false;
@@ -36,11 +38,16 @@ void file_list_build(FileList& list, const char* extension, const char* title) {
   list.count = 0;
   for (const std::string& name : platform::list_files(extension)) {
     if (list.count == kMaxListedFiles) break;
-    if (name.size() > kLongestListedName) continue;
+    std::string shown = platform::name_to_cp437(name);
+    if (shown.size() > kLongestListedName) continue;
+    list.shown[list.count] = std::move(shown);
     list.names[list.count++] = name;
   }
-  if (list.count == 0) list.names[list.count++] = kBlankSlot;
-  for (int i = 0; i < list.count; ++i) list.items[i] = list.names[i].c_str();
+  if (list.count == 0) {
+    list.names[0] = list.shown[0] = kBlankSlot;
+    list.count = 1;
+  }
+  for (int i = 0; i < list.count; ++i) list.items[i] = list.shown[i].c_str();
   list.items[list.count] = nullptr;
   pick_define(list.file_pick_menu, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
               make_attr(15, 1), make_attr(7, 5), 0x63, 2, list.items, 0);
@@ -86,7 +93,7 @@ bool file_name_prompt(const char* extension, std::string& name) {
   if (result == -1) return false;
   file_name_text = text;
   file_name_text += extension;
-  name = file_name_text;
+  name = platform::cp437_to_utf8(file_name_text);  // typed on the screen, named in UTF-8
   return true;
 }
 

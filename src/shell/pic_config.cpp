@@ -1,7 +1,6 @@
 #include "shell/pic_config.h"
 
 #include "shell/dialog.h"
-#include "shell/front.h"
 #include "shell/state.h"
 #include "shell/windows.h"
 
@@ -10,30 +9,6 @@ namespace {
 const char* yes_no(bool yes) { return yes ? "YES\n" : "NO\n"; }
 
 }  // namespace
-
-void pic_show_config() {
-  const uint16_t config = ps.pic_config;
-  ps.pic_cp_bits = config & 0x10;
-  ps.pic_wdt_bits = config & 4;
-  // The 16F84's power-up timer bit is active low; the field holds the shown state.
-  if (ps.pic16f84)
-    ps.pic_pwrt_bits = (config & 8) ? 0 : 8;
-  else
-    ps.pic_pwrt_bits = config & 8;
-  ps.pic_osc = config & 3;
-  front().pic_config_changed(PicConfigLayout::Pic16);
-}
-
-void pic12_show_config() {
-  // These parts keep code protection in bit 3 and master clear in bit 4: the fields
-  // pic_pwrt_bits and pic_cp_bits carry them.
-  const uint16_t config = ps.pic_config;
-  ps.pic_cp_bits = config & 0x10;
-  ps.pic_wdt_bits = config & 4;
-  ps.pic_pwrt_bits = config & 8;
-  ps.pic_osc = config & 3;
-  front().pic_config_changed(PicConfigLayout::Pic12);
-}
 
 void pic_config_window_show(PicConfigLayout layout) {
   static constexpr const char* kPic16Oscillator[4] = {"LP\n", "XT\n", "HS\n", "RS\n"};

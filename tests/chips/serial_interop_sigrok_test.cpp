@@ -19,7 +19,7 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "shell/pic_config.h"
+#include "buffer/pic_config.h"
 #include "serial_support.h"
 #include "sim/trace.h"
 

@@ -4,7 +4,7 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "shell/pic_config.h"
+#include "buffer/pic_config.h"
 #include "platform/pit.h"
 #include "serial_support.h"
 

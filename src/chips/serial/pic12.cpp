@@ -7,10 +7,10 @@
 // Programming) until it reads back right, at most 26, followed by three times as many
 // extra pulses as failed; the configuration word gets a fixed train of 100 pulses.
 #include "buffer/buffer.h"
+#include "buffer/pic_config.h"
 #include "chips/serial/pic_shared.h"
 #include "chips/serial/pic.h"
 #include "chips/steps.h"
-#include "shell/pic_config.h"
 #include "shell/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
@@ -153,7 +153,8 @@ void pic12_read() {
   prog_mode_exit();
   prog_mode_enter();  // back at the configuration word
   pic_command(kPicReadProgram);
-  pic_image[kPicConfigIndex] = pic_read_word() & pic_shared::kConfigBits;
+  // The whole 12-bit word is kept, as for the 16C84 family.
+  pic_image[kPicConfigIndex] = pic_read_word() & pic_config_bits(PicPart::C50x).word_mask;
   ps.pic_config = pic_image[kPicConfigIndex];
   pic12_show_config();
   prog_mode_exit();

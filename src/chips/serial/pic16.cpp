@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "buffer/buffer.h"
+#include "buffer/pic_config.h"
 #include "chips/serial/pic_shared.h"
 #include "chips/serial/pic.h"
 #include "chips/steps.h"
-#include "shell/pic_config.h"
 #include "shell/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
@@ -39,9 +39,7 @@ constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
 // the device; the read marks device_size / 52.
 constexpr uint32_t kWordMarkInterval = 19;
 
-bool has_data_eeprom() {
-  return std::string_view(ps.device_name).substr(0, 5) != "16C62";
-}
+bool has_data_eeprom() { return pic_selected_part() != PicPart::C62x; }
 
 uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
 
@@ -203,7 +201,9 @@ void pic_read() {
 
   pic_goto_config(ps.pic_config);  // loaded only: no Begin Programming follows
   pic_command(kPicReadProgram);
-  pic_image[kPicConfigIndex] = pic_read_word() & pic_shared::kConfigBits;
+  // The whole word is kept, so that a copy programmed from this image is protected,
+  // or not, as the original.
+  pic_image[kPicConfigIndex] = pic_read_word() & kWordMask;
   ps.pic_config = pic_image[kPicConfigIndex];
   pic_show_config();
 
