@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/state.h"
 #include "shell/number_dialog.h"
+#include "shell/state.h"
 #include "shell/status_panel.h"
 
 namespace {

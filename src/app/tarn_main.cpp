@@ -13,13 +13,13 @@
 #include "app/cli.h"
 #include "app/main_loop.h"
 #include "hw/port.h"
-#include "shell/state.h"
 #include "platform/backend.h"
 #include "platform/ncurses_presenter.h"
 #include "platform/pit.h"
 #include "platform/signals.h"
 #include "platform/sim_port.h"
 #include "platform/socket.h"
+#include "shell/state.h"
 
 namespace {
 

@@ -183,7 +183,7 @@ void hex_write_image(FILE* file) {
     // The program area of the selected part: a 16C622 has 2048 words. The 12C50x
     // keep the 1024 words that cover either part, calibration word included.
     const uint32_t words =
-        ps.pic12c50x == 1 ? 1024 : std::min<uint32_t>(ps.device_size, 0x2000);
+        ps.pic12c50x == 1 ? 1024 : std::min(ps.device_size, kPicProgramWordsMax);
     hex_write_pic_records(file, 0, 0, words);
     // The configuration word where the tools for the part expect it.
     hex_write_pic_records(file, kPicConfigIndex,

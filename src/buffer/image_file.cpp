@@ -468,7 +468,7 @@ std::string pic_image_text(FileFormat format, std::span<const uint16_t> words,
     const std::vector<uint8_t> bytes = word_bytes(words.first(kPicBinaryWords));
     return std::string(bytes.begin(), bytes.end());
   }
-  const uint32_t program = std::min<uint32_t>(layout.program_words, 0x2000);
+  const uint32_t program = std::min(layout.program_words, kPicProgramWordsMax);
   const std::vector<uint8_t> program_bytes = word_bytes(words.first(program));
   const std::vector<uint8_t> config_bytes = word_bytes(words.subspan(kConfigWord, 1));
   const std::vector<uint8_t> data_bytes = word_bytes(words.subspan(kDataWord, kDataBytes));

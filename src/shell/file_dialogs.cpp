@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/dir.h"
 #include "shell/dialog.h"
+#include "shell/front.h"
 #include "shell/windows.h"
 #include "ui/input_line.h"
 #include "ui/menu.h"
@@ -72,7 +73,7 @@ void message_box(const char* title, const char* text, int16_t width) {
   dialog_open(w, 17, 3, width, 3, title, 4);
   win_clear(w);
   win_printf(w, "%s", text);
-  read_key();
+  front().wait_key(Wait::Dialog);
   win_close(w);
 }
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "shell/state.h"
-#include "shell/windows.h"
 #include "buffer/buffer.h"
-#include "shell/status_panel.h"
 #include "session.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
+#include "shell/windows.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "buffer_fixture.h"
-#include "ui/window.h"
 #include "shell/windows.h"
+#include "ui/window.h"
 
 namespace {
 

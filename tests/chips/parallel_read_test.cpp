@@ -8,8 +8,8 @@
 
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
-#include "platform/terminal.h"
 #include "parallel_support.h"
+#include "platform/terminal.h"
 #include "shell/windows.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue.h"
-#include "shell/state.h"
 #include "buffer/buffer.h"
+#include "shell/state.h"
 #include "sim/board.h"
 #include "sim/chip.h"
 #include "support/rig.h"

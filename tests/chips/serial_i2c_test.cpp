@@ -9,8 +9,8 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "shell/pic_config.h"
 #include "serial_support.h"
+#include "shell/pic_config.h"
 #include "shell/windows.h"
 
 using namespace serial_test;

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "buffer/files.h"
+#include "buffer/pic_config.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "buffer/pic_config.h"
 #include "serial_support.h"
 #include "sim/pic.h"
 

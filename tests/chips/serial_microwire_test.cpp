@@ -3,10 +3,10 @@
 
 #include <random>
 
+#include "buffer/pic_config.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "buffer/pic_config.h"
 #include "serial_support.h"
 #include "shell/windows.h"
 

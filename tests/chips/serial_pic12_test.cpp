@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <random>
 
+#include "buffer/pic_config.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "buffer/pic_config.h"
 #include "platform/terminal.h"
 #include "serial_support.h"
-#include "sim/pic.h"
 #include "shell/windows.h"
+#include "sim/pic.h"
 
 using namespace serial_test;
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "shell/state.h"
 #include "hw/port.h"
-#include "shell/routine.h"
 #include "platform/pit.h"
+#include "shell/routine.h"
+#include "shell/state.h"
 #include "support/rig.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "shell/state.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel_support.h"
+#include "shell/state.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 // extra pulses as failed; the configuration word gets a fixed train of 100 pulses.
 #include "buffer/buffer.h"
 #include "buffer/pic_config.h"
-#include "chips/serial/pic_shared.h"
 #include "chips/serial/pic.h"
+#include "chips/serial/pic_shared.h"
 #include "chips/steps.h"
-#include "shell/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;

@@ -14,12 +14,12 @@
 
 #include "buffer/buffer.h"
 #include "buffer/pic_config.h"
-#include "chips/serial/pic_shared.h"
 #include "chips/serial/pic.h"
+#include "chips/serial/pic_shared.h"
 #include "chips/steps.h"
-#include "shell/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "chips/steps.h"
 #include "chips/serial/pic.h"
+#include "chips/steps.h"
 
 namespace pic_shared {
 
