@@ -193,6 +193,21 @@ TEST(At29Model, ChipErase) {
   }
 }
 
+// A marginal cell is reached only by its factor's number of chip erases: the earlier
+// ones leave it programmed while the rest of the chip is erased.
+TEST(At29Model, AMarginalCellNeedsRepeatedChipErases) {
+  Rig r;
+  r.chip->faults().slow.push_back({0x100, 4.0});
+  for (int erase = 1; erase <= 4; ++erase) {
+    SCOPED_TRACE(erase);
+    r.prefix(0x80);
+    r.prefix(0x10);
+    r.d.wait(11 * kMs);
+    EXPECT_EQ(r.d.read(0x0FF), 0xFF);
+    EXPECT_EQ(r.d.read(0x100), erase < 4 ? 0x00 : 0xFF);
+  }
+}
+
 TEST(At29Model, PowerLossDuringTheWriteLosesIt) {
   Rig r;
   r.prefix();
