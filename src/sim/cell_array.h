@@ -11,11 +11,6 @@
 
 namespace sim {
 
-inline constexpr Time kNs = 1;
-inline constexpr Time kUs = 1000;
-inline constexpr Time kMs = 1000 * kUs;
-inline constexpr Time kNever = ~Time{0};
-
 // Seeded per-cell randomness: the same seed and keys always give the same value, so a
 // chip's slow cells are where they were in the previous run of a test.
 uint64_t cell_hash(uint64_t seed, uint64_t a, uint64_t b);
@@ -51,7 +46,7 @@ struct WeakCell {
 // inverted, the next ones the byte itself. A read kRetryGap or more after the last one
 // counts from 1 again.
 struct SlowOutput {
-  static constexpr Time kRetryGap = 1000 * 1000;  // 1 ms
+  static constexpr Time kRetryGap = 1 * kMs;
   uint32_t address;
   int wrong_reads;
   uint8_t flip = 0x01;

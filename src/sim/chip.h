@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace sim {
+#include "sim/time.h"
 
-using Time = uint64_t;  // simulated nanoseconds since the board was created
+namespace sim {
 
 // The board's lines as logic levels, after the port's pin inversions: what the
 // board's own circuits put out towards the socket.

@@ -73,9 +73,9 @@ class I2cEeprom : public SerialChip {
   std::vector<uint8_t> mem_;
 
   uint8_t address_pins_ = 0;
-  Time write_ns_ = 5'000'000;
+  Time write_ns_ = 5 * kMs;
   bool wp_upper_half_ = false;
-  Time min_high_ = 600, min_low_ = 1300;  // 400 kHz bus
+  Time min_high_ = 600 * kNs, min_low_ = 1300 * kNs;  // 400 kHz bus
 
   bool vcc_ = false, scl_ = false, sda_ = true, wp_ = false;
   Time scl_edge_ = 0;

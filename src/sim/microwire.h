@@ -84,7 +84,7 @@ class Microwire : public SerialChip {
   std::vector<uint8_t> mem_;
 
   bool x16_;
-  Time write_ns_ = 2'000'000, erase_all_ns_ = 6'000'000, write_all_ns_ = 15'000'000;
+  Time write_ns_ = 2 * kMs, erase_all_ns_ = 6 * kMs, write_all_ns_ = 15 * kMs;
   bool cycle_on_cs_fall_ = false;
 
   bool vcc_ = false, cs_ = false, sk_ = false;

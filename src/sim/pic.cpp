@@ -9,8 +9,6 @@ namespace {
 
 using M = PicMemory;
 
-constexpr Time kMs = 1'000'000;
-
 constexpr PicType kTypes[] = {
     // name     memory      words data  IDs     config  protect write
     {"16C84", M::Eeprom, 1024, 64, 0x2000, 0x2007, 0x0010, 10 * kMs},
@@ -52,8 +50,8 @@ constexpr uint32_t kEprom12Commands =
 
 constexpr uint16_t kConfigArea = 0x2000;   // 14-bit parts: IDs and configuration
 constexpr uint16_t kEraseAddress = 0x2007; // where the code-protect erase is given
-constexpr Time kCommandGap = 1000;         // between a command and the next clock
-constexpr Time kEntryHold = 5000;          // clock and data low after MCLR rises
+constexpr Time kCommandGap = 1 * kUs;        // between a command and the next clock
+constexpr Time kEntryHold = 5 * kUs;         // clock and data low after MCLR rises
 constexpr Time kWidestPulse = kMs;         // EPROM parts: 100 us pulses are the rule
 constexpr int kConfigTrain = 100;          // 12C50x: pulses the configuration word takes
 

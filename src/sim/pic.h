@@ -141,7 +141,7 @@ class PicChip : public SerialChip {
   // Settings.
   Time write_ns_;
   uint64_t seed_ = 0x5EED;
-  Time min_ns_ = 40'000, max_ns_ = 300'000;
+  Time min_ns_ = 40 * kUs, max_ns_ = 300 * kUs;
   std::unordered_map<uint16_t, Time> thresholds_;
   struct Drift {
     uint16_t flip;
