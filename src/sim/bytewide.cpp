@@ -4,13 +4,6 @@
 
 namespace sim {
 
-void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
-  for (const Finding& f : findings())
-    if (f.text == text) return;
-  if (is_violation) violation(at, std::string(text));
-  else warning(at, std::string(text));
-}
-
 void ByteWideChip::note_time(Time at, bool is_violation, std::string_view text, Time measured) {
   for (const Finding& f : findings())
     if (f.text.compare(0, text.size(), text) == 0) return;

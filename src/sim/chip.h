@@ -75,6 +75,9 @@ class Chip {
  protected:
   void violation(Time at, std::string text) { findings_.push_back({at, true, std::move(text)}); }
   void warning(Time at, std::string text) { findings_.push_back({at, false, std::move(text)}); }
+  // A finding recorded the first time its text occurs: a wrong driver repeats the
+  // same mistake on every byte or clock edge, and the first one is what tells.
+  void note(Time at, bool is_violation, std::string_view text);
 
  private:
   std::vector<Finding> findings_;

@@ -35,7 +35,7 @@ TEST(SerialFaults, APicThatFailsItsVerifyGetsNoConfigurationWord) {
   for (uint32_t i = 0; i < ps.device_size; ++i) pic_image[i] = static_cast<uint16_t>(i * 7 & 0x3FFF);
   for (int k = 0; k < kPicDataBytes; ++k) pic_image[kPicDataIndex + k] = static_cast<uint16_t>(k);
   pic_image[kPicConfigIndex] = 0x000F;  // code protection on
-  chip->set_drift(5, 0x0001);
+  chip->faults().fading.push_back({5, 0x0001});
   pic_program();
   ASSERT_EQ(rig.screens.size(), 1u);
   EXPECT_NE(rig.screens[0].find("verifying PIC program area"), std::string::npos);
@@ -209,7 +209,7 @@ TEST(SerialFaults, EachKeyWaitFindsTheSocketInItsState) {
   } cases[] = {
       {"16F84 word fails", "16F84",
        [](sim::PicChip* c) {
-         c->set_stuck(3, 0, 0x0001);
+         c->faults().stuck.push_back({3, 0, 0x0001});
          pic_image[3] = 0x0001;
        },
        pic_program, false, "error"},

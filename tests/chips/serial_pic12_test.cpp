@@ -112,7 +112,7 @@ TEST_F(Pic12Test, SlowWordsGetThreeExtraPulsesForEachFailedOne) {
 
 TEST_F(Pic12Test, WordThatNeverProgramsGetsTwentySixPulses) {
   sim::PicChip* chip = insert("12C509");
-  chip->set_stuck(2, 0x0001, 0);  // bit 0 of word 2 stays 1
+  chip->faults().stuck.push_back({2, 0x0001, 0});  // bit 0 of word 2 stays 1
   random_image(4, 0x0FEE);
   pic_image[2] &= ~1;
   rig.board.set_recording(true);
@@ -135,7 +135,7 @@ TEST_F(Pic12Test, VerifyMismatchNamesTheWordAddress) {
 
 TEST_F(Pic12Test, ConfigurationThatDoesNotReadBackIsReported) {
   sim::PicChip* chip = insert("12C508");
-  chip->set_stuck(kChipConfig, 0, 0x0004);
+  chip->faults().stuck.push_back({kChipConfig, 0, 0x0004});
   random_image(6, 0x0FEE);
   pic12_program();
   expect_one_error("programming PIC config area", "error");

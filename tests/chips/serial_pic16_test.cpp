@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Pic16Test, ProgramAreaFailureStopsBeforeTheNextWord) {
   sim::PicChip* chip = insert("16F84");
-  chip->set_stuck(3, 0, 0x0001);  // bit 0 of word 3 reads 0
+  chip->faults().stuck.push_back({3, 0, 0x0001});  // bit 0 of word 3 reads 0
   random_image(1, 0x3FF9);
   pic_image[3] |= 1;
   pic_program();
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Pic16Test, ConfigurationThatDoesNotReadBackIsReported) {
   sim::PicChip* chip = insert("16F84");
-  chip->set_stuck(kPicConfigIndex, 0, 0x0004);  // watchdog bit reads 0
+  chip->faults().stuck.push_back({kPicConfigIndex, 0, 0x0004});  // watchdog bit reads 0
   random_image(3, 0x3FFD);
   pic_program();
   expect_one_error("programming PIC config area", "error");
@@ -278,7 +278,7 @@ TEST_P(Pic16Marks, ProgramAndVerifyMarkEvery19thWord) {
   erased_image();
   constexpr uint16_t kStop = 400;
   if (c.program) {
-    chip->set_stuck(kStop, 0, 0x0001);  // reads back 0x3FFE
+    chip->faults().stuck.push_back({kStop, 0, 0x0001});  // reads back 0x3FFE
     pic_program();
   } else {
     pic_image[kStop] = 0;

@@ -299,7 +299,7 @@ TEST(I2cModel, FaultsAndPowerRules) {
   I2cBus bus("24C32");
   bus.chip->set_write_time(12 * kMs);
   bus.chip->cycle_lo = 1.0;
-  bus.chip->set_stuck(0x100, 0x00, 0x80);
+  bus.chip->faults().stuck.push_back({0x100, 0x00, 0x80});
   EXPECT_TRUE(bus.write_bytes(0x100, {0xFF}));
   bus.wait(10 * kMs);
   EXPECT_EQ(bus.random_read(0x100), -1);  // still in its (slow) write cycle

@@ -244,7 +244,7 @@ TEST(MicrowireModel, CycleTimesVaryWithinTheirRanges) {
 TEST(MicrowireModel, StuckBitsReadInContentsToo) {
   MwBus bus("93C46A");
   bus.chip->load_contents(std::vector<uint8_t>(128, 0x55));
-  bus.chip->set_stuck(9, 0x80, 0x01);  // bit 7 reads 1, bit 0 reads 0
+  bus.chip->faults().stuck.push_back({9, 0x80, 0x01});  // bit 7 reads 1, bit 0 reads 0
   EXPECT_EQ(bus.read(9), 0xD4u);
   EXPECT_EQ(bus.chip->contents()[9], 0xD4);
   EXPECT_EQ(bus.chip->contents()[8], 0x55);

@@ -305,7 +305,7 @@ TEST(PicModel, SlowCycleAndStuckBitsAreInjected) {
   PicPins pic("16F84");
   pic.chip->set_write_time(15 * kMs);
   pic.chip->cycle_lo = 1.0;
-  pic.chip->set_stuck(1, 0x0000, 0x0001);  // bit 0 of word 1 reads 0
+  pic.chip->faults().stuck.push_back({1, 0x0000, 0x0001});  // bit 0 of word 1 reads 0
   pic.enter();
   pic.program(0x2222);  // the 12 ms wait is too short now
   EXPECT_EQ(pic.read(), 0x3FFF);
