@@ -11,6 +11,7 @@
 #include "chips/parallel_support.h"
 #include "shell/front.h"
 #include "shell/state.h"
+#include "support/routine_rig.h"
 
 using namespace parallel_test;
 
@@ -66,19 +67,19 @@ struct FrontInUse {
 };
 
 // Nothing of the routine reached the screen, the keyboard or the speaker.
-void expect_screen_untouched(const Bench& bench, const std::string& screen_before) {
-  EXPECT_EQ(bench.rig.screen(), screen_before);
-  EXPECT_TRUE(bench.waits.empty());
-  EXPECT_EQ(bench.rig.vp.beeps, 0);
+void expect_screen_untouched(const RoutineRig& rig, const std::string& screen_before) {
+  EXPECT_EQ(rig.screen(), screen_before);
+  EXPECT_TRUE(rig.screens.empty());
+  EXPECT_EQ(rig.vp.beeps, 0);
 }
 
 TEST(FrontSeam, ARoutineTellsTheFrontInUseAndNeverTheScreen) {
-  Bench bench;
-  sim::Chip* chip = bench.select("27C256");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("27C256");
   ASSERT_NE(chip, nullptr);
   const std::vector<uint8_t> image = pattern(ps.device_size, 5);
   chip->load_contents(image);
-  const std::string screen_before = bench.rig.screen();
+  const std::string screen_before = rig.screen();
   FrontInUse use;
 
   chip_read();
@@ -90,21 +91,21 @@ TEST(FrontSeam, ARoutineTellsTheFrontInUseAndNeverTheScreen) {
   EXPECT_EQ(use.front.beeps, 1);
   EXPECT_GE(use.front.status_changes, 1);
   EXPECT_FALSE(use.front.progress_open);
-  EXPECT_EQ(bench.buffer(ps.device_size), image);
-  expect_screen_untouched(bench, screen_before);
-  bench.expect_clean_end();
+  EXPECT_EQ(rig.buffer(ps.device_size), image);
+  expect_screen_untouched(rig, screen_before);
+  rig.expect_clean_end();
 }
 
 TEST(FrontSeam, AFailureCarriesItsAddressAndBothBytesAndWaitsAsAFailure) {
-  Bench bench;
-  sim::Chip* chip = bench.select("27C256");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("27C256");
   ASSERT_NE(chip, nullptr);
   std::vector<uint8_t> image = pattern(ps.device_size, 7);
-  bench.load(image);
+  rig.load(image);
   const uint8_t wanted = image[0x1234];
   image[0x1234] ^= 0x10;
   chip->load_contents(image);
-  const std::string screen_before = bench.rig.screen();
+  const std::string screen_before = rig.screen();
   FrontInUse use;
 
   chip_compare();
@@ -118,15 +119,15 @@ TEST(FrontSeam, AFailureCarriesItsAddressAndBothBytesAndWaitsAsAFailure) {
   EXPECT_EQ(failure.file, wanted);
   EXPECT_EQ(use.front.waits, std::vector<Wait>{Wait::Failure});
   EXPECT_EQ(use.front.beeps, 2);  // the error stop's and the end's
-  expect_screen_untouched(bench, screen_before);
-  bench.expect_clean_end();
+  expect_screen_untouched(rig, screen_before);
+  rig.expect_clean_end();
 }
 
 TEST(FrontSeam, EscFromTheFrontEndsTheReadOnlyWhenReadBreakIsOn) {
   for (const uint16_t read_break : {1, 0}) {
     SCOPED_TRACE("read_break " + std::to_string(read_break));
-    Bench bench;
-    ASSERT_NE(bench.select("27C256"), nullptr);
+    RoutineRig rig;
+    ASSERT_NE(rig.select("27C256"), nullptr);
     ps.read_break = read_break;
     FrontInUse use;
     use.front.esc_at = 99;  // Esc at the hundredth byte's check
@@ -135,8 +136,8 @@ TEST(FrontSeam, EscFromTheFrontEndsTheReadOnlyWhenReadBreakIsOn) {
 
     EXPECT_EQ(use.front.esc_checks, read_break ? 100 : 0);
     EXPECT_EQ(use.front.marks, read_break ? 0 : 52);  // stopped before the first mark
-    EXPECT_EQ(bench.rig.vp.beeps, 0);
-    bench.expect_clean_end();
+    EXPECT_EQ(rig.vp.beeps, 0);
+    rig.expect_clean_end();
   }
 }
 
