@@ -196,7 +196,7 @@ TEST(At29Model, ChipErase) {
 // A marginal cell is reached only by its factor's number of chip erases: the earlier
 // ones leave it programmed while the rest of the chip is erased.
 TEST(At29Model, AMarginalCellNeedsRepeatedChipErases) {
-  Rig r;
+  At29Socket r;
   r.chip->faults().slow.push_back({0x100, 4.0});
   for (int erase = 1; erase <= 4; ++erase) {
     SCOPED_TRACE(erase);
