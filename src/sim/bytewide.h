@@ -48,6 +48,16 @@ class ByteWideChip : public Chip {
     change_pins(next, now);
     return true;
   }
+  // update() when the board moved only the address pins (its shift register has no
+  // output latch): the supply, the outputs and the read count stay as they are, so
+  // only the model's own reaction runs.
+  bool move_address(const SocketPins& next, Time now) {
+    time_passes(now);
+    if (next.address == pins_.address) return false;
+    on_pins(next, now);
+    pins_.address = next.address;
+    return true;
+  }
   // Only time passes, the pins stay as they are.
   void time_passes(Time now) {
     if (timed_) run_until(now);
