@@ -1,5 +1,9 @@
 #include "sim/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,8 +35,25 @@ enum { kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2, kReadLine, kSeri
        kSda, kScl, kCs, kSk, kDi, kDo, kPicClock, kPicData, kData0 };
 static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 
+// The order in which a sample's changes are written (as they were always written:
+// the port's lines, the data bus, the status bits, the socket side).
+constexpr int kWriteOrder[] = {kVppOff, kDataDrive, kVccOn,   kChipStrobe, kD0,       kD1,
+                               kD2,     kData0,     kData0 + 1, kData0 + 2, kData0 + 3, kData0 + 4,
+                               kData0 + 5, kData0 + 6, kData0 + 7, kReadLine, kSerialIn, kSda,
+                               kScl,    kCs,        kSk,      kDi,         kDo,       kPicClock,
+                               kPicData};
+
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
+
+// Decimal digits of v at the end of out[0..20), returns where they start.
+char* decimal(uint64_t v, char* end) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  return end;
+}
 
 }  // namespace
 
@@ -40,67 +61,115 @@ Trace::~Trace() { close(); }
 
 std::string Trace::open(const std::string& path) {
   close();
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) return "cannot write the trace file " + path + ": " + std::strerror(errno);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return "cannot write the trace file " + path + ": " + std::strerror(errno);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
+  used_ = 0;
+  error_.clear();
   static_assert(kSignals == sizeof kSignalTable / sizeof kSignalTable[0]);
-  std::fputs("$version tarn $end\n$timescale 1 ns $end\n", file_);
+  std::string header = "$version tarn $end\n$timescale 1 ns $end\n";
   for (const char* scope : {"port", "socket"}) {
-    std::fprintf(file_, "$scope module %s $end\n", scope);
+    header += std::string("$scope module ") + scope + " $end\n";
     for (const Signal& s : kSignalTable)
-      if (std::strcmp(scope, s.scope) == 0) std::fprintf(file_, "$var wire %d %c %s $end\n", s.width, s.id, s.name);
-    std::fputs("$upscope $end\n", file_);
+      if (std::strcmp(scope, s.scope) == 0)
+        header += "$var wire " + std::to_string(s.width) + " " + s.id + " " + s.name + " $end\n";
+    header += "$upscope $end\n";
   }
-  std::fputs("$enddefinitions $end\n#0\n$dumpvars\n", file_);
+  header += "$enddefinitions $end\n#0\n$dumpvars\n";
   for (int i = 0; i < kSignals; ++i) {
     values_[i] = 'x';
-    std::fprintf(file_, "x%c\n", kSignalTable[i].id);
+    header += std::string("x") + kSignalTable[i].id + "\n";
   }
-  std::fputs("$end\n", file_);
+  header += "$end\n";
+  put(header.data(), header.size());
   stamped_ = 0;
   return "";
 }
 
-void Trace::close() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
+void Trace::flush() {
+  size_t done = 0;
+  while (fd_ >= 0 && error_.empty() && done < used_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = std::string("trace file: ") + std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  used_ = 0;
 }
 
-void Trace::set(int signal, char value, Time at) {
-  if (values_[signal] == value) return;
-  if (at != stamped_) {
-    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(at));
-    stamped_ = at;
+void Trace::close() {
+  if (fd_ < 0) return;
+  flush();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void Trace::put(const char* text, size_t n) {
+  while (n > 0) {
+    if (used_ == kBufferBytes) flush();
+    const size_t chunk = std::min(n, kBufferBytes - used_);
+    std::memcpy(buffer_.get() + used_, text, chunk);
+    used_ += chunk;
+    text += chunk;
+    n -= chunk;
   }
-  values_[signal] = value;
-  std::fprintf(file_, "%c%c\n", value, kSignalTable[signal].id);
+}
+
+void Trace::stamp(Time at) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  *--end = '\n';
+  char* start = decimal(at, end);
+  *--start = '#';
+  const size_t n = static_cast<size_t>(digits + sizeof digits - start);
+  std::memcpy(buffer_.get() + used_, start, n);
+  used_ += n;
 }
 
 void Trace::sample(Time at, const TraceSample& s) {
-  if (!file_) return;
-  if (at < stamped_) at = stamped_;  // VCD times never go back
-  set(kVppOff, level(s.control & 0x01), at);
-  set(kDataDrive, level(s.control & 0x02), at);
-  set(kVccOn, level(s.control & 0x04), at);
-  set(kChipStrobe, level(s.control & 0x08), at);
-  set(kD0, level(s.data & 0x01), at);
-  set(kD1, level(s.data & 0x02), at);
-  set(kD2, level(s.data & 0x04), at);
-  for (int i = 0; i < 8; ++i) set(kData0 + i, s.data_driven ? level(s.data & (1 << i)) : 'z', at);
-  set(kReadLine, level(s.status & 0x40), at);
-  set(kSerialIn, level(s.status & 0x80), at);
-
+  if (fd_ < 0) return;
+  char next[kSignals];
+  next[kVppOff] = level(s.control & 0x01);
+  next[kDataDrive] = level(s.control & 0x02);
+  next[kVccOn] = level(s.control & 0x04);
+  next[kChipStrobe] = level(s.control & 0x08);
+  next[kD0] = level(s.data & 0x01);
+  next[kD1] = level(s.data & 0x02);
+  next[kD2] = level(s.data & 0x04);
+  next[kReadLine] = level(s.status & 0x40);
+  next[kSerialIn] = level(s.status & 0x80);
   const bool i2c = s.kind == SocketKind::I2c;
   const bool mw = s.kind == SocketKind::Microwire;
   const bool pic = s.kind == SocketKind::Pic;
-  set(kSda, level_if(i2c, s.data_line), at);
-  set(kScl, level_if(i2c, s.clock), at);
-  set(kCs, level_if(mw, s.cs), at);
-  set(kSk, level_if(mw, s.clock), at);
-  set(kDi, level_if(mw, s.data_line), at);
-  set(kDo, level_if(mw, s.chip_out), at);
-  set(kPicClock, level_if(pic, s.clock), at);
-  set(kPicData, level_if(pic, s.data_line), at);
+  next[kSda] = level_if(i2c, s.data_line);
+  next[kScl] = level_if(i2c, s.clock);
+  next[kCs] = level_if(mw, s.cs);
+  next[kSk] = level_if(mw, s.clock);
+  next[kDi] = level_if(mw, s.data_line);
+  next[kDo] = level_if(mw, s.chip_out);
+  next[kPicClock] = level_if(pic, s.clock);
+  next[kPicData] = level_if(pic, s.data_line);
+  for (int i = 0; i < 8; ++i) next[kData0 + i] = s.data_driven ? level(s.data & (1 << i)) : 'z';
+  if (std::memcmp(next, values_, kSignals) == 0) return;
+
+  if (kBufferBytes - used_ < kSampleBytes) flush();
+  if (at < stamped_) at = stamped_;  // VCD times never go back
+  if (at != stamped_) {
+    stamp(at);
+    stamped_ = at;
+  }
+  char* out = buffer_.get() + used_;
+  for (int i : kWriteOrder) {
+    if (next[i] == values_[i]) continue;
+    values_[i] = next[i];
+    *out++ = next[i];
+    *out++ = kSignalTable[i].id;
+    *out++ = '\n';
+  }
+  used_ = static_cast<size_t>(out - buffer_.get());
 }
 
 }  // namespace sim

@@ -11,7 +11,7 @@
 // pic_clock, pic_data (PIC, wired-AND).
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "sim/chip.h"
@@ -32,6 +32,9 @@ struct TraceSample {
   bool chip_out = true;  // do (93Cxx)
 };
 
+// Records are formatted by hand into a large buffer that goes to the file with
+// write(2) when it fills and on close(): a full chip read changes lines hundreds of
+// millions of times.
 class Trace {
  public:
   Trace() = default;
@@ -41,16 +44,29 @@ class Trace {
 
   // Creates the file and writes the header. Returns "" or a message.
   std::string open(const std::string& path);
+  // Writes out what is buffered and closes the file (also when the program unwinds
+  // after a signal, so that the file ends with the last state of the lines).
   void close();
-  bool is_open() const { return file_ != nullptr; }
+  // Writes out what is buffered; the file stays open.
+  void flush();
+  bool is_open() const { return fd_ >= 0; }
+  // The first write error, or "" (the trace stops at a failed write).
+  const std::string& error() const { return error_; }
 
   void sample(Time at, const TraceSample& s);
 
  private:
   static constexpr int kSignals = 25;
-  void set(int signal, char value, Time at);
+  static constexpr size_t kBufferBytes = 4u << 20;
+  // Room for one sample: a time stamp and every signal.
+  static constexpr size_t kSampleBytes = 24 + 3 * kSignals;
+  void put(const char* text, size_t n);
+  void stamp(Time at);
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  std::string error_;
   Time stamped_ = 0;
   char values_[kSignals] = {};
 };
