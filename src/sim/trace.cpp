@@ -35,14 +35,6 @@ enum { kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2, kReadLine, kSeri
        kSda, kScl, kCs, kSk, kDi, kDo, kPicClock, kPicData, kData0 };
 static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 
-// The order in which a sample's changes are written (as they were always written:
-// the port's lines, the data bus, the status bits, the socket side).
-constexpr int kWriteOrder[] = {kVppOff, kDataDrive, kVccOn,   kChipStrobe, kD0,       kD1,
-                               kD2,     kData0,     kData0 + 1, kData0 + 2, kData0 + 3, kData0 + 4,
-                               kData0 + 5, kData0 + 6, kData0 + 7, kReadLine, kSerialIn, kSda,
-                               kScl,    kCs,        kSk,      kDi,         kDo,       kPicClock,
-                               kPicData};
-
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
 
@@ -83,6 +75,7 @@ std::string Trace::open(const std::string& path) {
   header += "$end\n";
   put(header.data(), header.size());
   stamped_ = 0;
+  key_ = kNoKey;
   return "";
 }
 
@@ -129,47 +122,68 @@ void Trace::stamp(Time at) {
   used_ += n;
 }
 
+// The sample's levels in one word, so that what did not change is passed over at once.
+uint32_t Trace::pack(const TraceSample& s) {
+  return (s.control & 0x0Fu) | (static_cast<uint32_t>(s.data) << 4) | (((s.status >> 6) & 3u) << 12) |
+         (static_cast<uint32_t>(s.data_driven) << 14) | (static_cast<uint32_t>(s.kind) << 15) |
+         (static_cast<uint32_t>(s.clock) << 18) | (static_cast<uint32_t>(s.data_line) << 19) |
+         (static_cast<uint32_t>(s.cs) << 20) | (static_cast<uint32_t>(s.chip_out) << 21);
+}
+
 void Trace::sample(Time at, const TraceSample& s) {
   if (fd_ < 0) return;
-  char next[kSignals];
-  next[kVppOff] = level(s.control & 0x01);
-  next[kDataDrive] = level(s.control & 0x02);
-  next[kVccOn] = level(s.control & 0x04);
-  next[kChipStrobe] = level(s.control & 0x08);
-  next[kD0] = level(s.data & 0x01);
-  next[kD1] = level(s.data & 0x02);
-  next[kD2] = level(s.data & 0x04);
-  next[kReadLine] = level(s.status & 0x40);
-  next[kSerialIn] = level(s.status & 0x80);
-  const bool i2c = s.kind == SocketKind::I2c;
-  const bool mw = s.kind == SocketKind::Microwire;
-  const bool pic = s.kind == SocketKind::Pic;
-  next[kSda] = level_if(i2c, s.data_line);
-  next[kScl] = level_if(i2c, s.clock);
-  next[kCs] = level_if(mw, s.cs);
-  next[kSk] = level_if(mw, s.clock);
-  next[kDi] = level_if(mw, s.data_line);
-  next[kDo] = level_if(mw, s.chip_out);
-  next[kPicClock] = level_if(pic, s.clock);
-  next[kPicData] = level_if(pic, s.data_line);
-  for (int i = 0; i < 8; ++i) next[kData0 + i] = s.data_driven ? level(s.data & (1 << i)) : 'z';
-  if (std::memcmp(next, values_, kSignals) == 0) return;
+  const uint32_t key = pack(s);
+  const uint32_t diff = key ^ key_;
+  if (diff == 0) return;
+  key_ = key;
 
   if (kBufferBytes - used_ < kSampleBytes) flush();
   if (at < stamped_) at = stamped_;  // VCD times never go back
-  if (at != stamped_) {
-    stamp(at);
-    stamped_ = at;
+  out_ = buffer_.get() + used_;
+  at_ = at;
+  // The port's lines: bits 0-6 of the word are kVppOff .. kD2.
+  for (uint32_t bits = diff & 0x7Fu; bits; bits &= bits - 1) {
+    const int bit = __builtin_ctz(bits);
+    emit(kVppOff + bit, level(key & (1u << bit)));
   }
-  char* out = buffer_.get() + used_;
-  for (int i : kWriteOrder) {
-    if (next[i] == values_[i]) continue;
-    values_[i] = next[i];
-    *out++ = next[i];
-    *out++ = kSignalTable[i].id;
-    *out++ = '\n';
+  // The data bus: every wire when the board starts or stops driving it, else the
+  // bits that changed while it drives.
+  uint32_t bus = (diff & 0x4000u) ? 0xFFu : (s.data_driven ? (diff >> 4) & 0xFFu : 0);
+  for (; bus; bus &= bus - 1) {
+    const int bit = __builtin_ctz(bus);
+    emit(kData0 + bit, s.data_driven ? level(s.data & (1u << bit)) : 'z');
   }
-  used_ = static_cast<size_t>(out - buffer_.get());
+  if (diff & 0x1000u) emit(kReadLine, level(s.status & 0x40));
+  if (diff & 0x2000u) emit(kSerialIn, level(s.status & 0x80));
+  if (diff & 0x3F8000u) {  // the socket side
+    const bool i2c = s.kind == SocketKind::I2c;
+    const bool mw = s.kind == SocketKind::Microwire;
+    const bool pic = s.kind == SocketKind::Pic;
+    emit(kSda, level_if(i2c, s.data_line));
+    emit(kScl, level_if(i2c, s.clock));
+    emit(kCs, level_if(mw, s.cs));
+    emit(kSk, level_if(mw, s.clock));
+    emit(kDi, level_if(mw, s.data_line));
+    emit(kDo, level_if(mw, s.chip_out));
+    emit(kPicClock, level_if(pic, s.clock));
+    emit(kPicData, level_if(pic, s.data_line));
+  }
+  used_ = static_cast<size_t>(out_ - buffer_.get());
+}
+
+// One signal's new value, after the time stamp when it is the first at this time.
+void Trace::emit(int signal, char value) {
+  if (values_[signal] == value) return;
+  if (at_ != stamped_) {
+    used_ = static_cast<size_t>(out_ - buffer_.get());
+    stamp(at_);
+    stamped_ = at_;
+    out_ = buffer_.get() + used_;
+  }
+  values_[signal] = value;
+  *out_++ = value;
+  *out_++ = kSignalTable[signal].id;
+  *out_++ = '\n';
 }
 
 }  // namespace sim

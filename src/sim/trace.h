@@ -60,7 +60,10 @@ class Trace {
   static constexpr size_t kBufferBytes = 4u << 20;
   // Room for one sample: a time stamp and every signal.
   static constexpr size_t kSampleBytes = 24 + 3 * kSignals;
+  static constexpr uint32_t kNoKey = ~0u;  // no sample since the header
+  static uint32_t pack(const TraceSample& s);
   void put(const char* text, size_t n);
+  void emit(int signal, char value);
   void stamp(Time at);
 
   int fd_ = -1;
@@ -68,6 +71,9 @@ class Trace {
   size_t used_ = 0;
   std::string error_;
   Time stamped_ = 0;
+  uint32_t key_ = kNoKey;
+  char* out_ = nullptr;  // the sample being written: where, and its time
+  Time at_ = 0;
   char values_[kSignals] = {};
 };
 
