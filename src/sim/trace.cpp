@@ -133,7 +133,8 @@ uint32_t Trace::pack(const TraceSample& s) {
 void Trace::sample(Time at, const TraceSample& s) {
   if (fd_ < 0) return;
   const uint32_t key = pack(s);
-  const uint32_t diff = key ^ key_;
+  // After the header every signal is x: the first sample gives them all.
+  const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
   if (diff == 0) return;
   key_ = key;
 
