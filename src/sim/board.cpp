@@ -242,7 +242,9 @@ void Board::trace_sample() {
   s.kind = wiring_.kind;
   s.clock = pins_.clock;
   s.cs = pins_.cs;
-  const bool chip_side = chip_ && !absent_ ? chip_->serial_out(now_) : true;
+  // Only a serial chip drives a line of the socket side; a byte-wide one leaves it.
+  const bool serial = wiring_.kind != SocketKind::None && wiring_.kind != SocketKind::Parallel;
+  const bool chip_side = serial && chip_ && !absent_ ? chip_->serial_out(now_) : true;
   s.chip_out = chip_side;
   s.data_line = wiring_.kind == SocketKind::Microwire ? pins_.data : (pins_.data && chip_side);
   s.data_driven = lines_.data_drive && !absent_;

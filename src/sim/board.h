@@ -138,13 +138,13 @@ class Board {
     pins_.bus = data_;
     if ((shift_ ^ old_shift) & address_pins_) address_moved();
     else if (bytewide_) bytewide_->time_passes(now_);
+    if (trace_) trace_sample();
   }
   // The load ends: the read-back register holds the bus, which the board does not
   // drive (once a byte; kept out of the write path).
   [[gnu::noinline]] void load_ends() { readback_ = bytewide_ ? bytewide_->bus_out(now_).value_or(0xFF) : 0xFF; }
   void refresh_quiet() {
-    quiet_ = parallel_fast_ && !rules_stale_ && !lines_.data_drive && !contention_ && !absent_ &&
-             !recording_ && !trace_;
+    quiet_ = parallel_fast_ && !rules_stale_ && !lines_.data_drive && !contention_ && !absent_ && !recording_;
   }
   // A write changed the register; the board's circuits and the socket follow.
   void data_written(uint8_t old_data);
@@ -203,7 +203,7 @@ class Board {
   uint32_t address_pins_ = 0;      // address register outputs wired to the socket
   bool parallel_fast_ = false;     // byte-wide chip or nothing in a parallel socket
   // Quiet: a parallel socket with a byte-wide chip (or none), the board not driving the
-  // bus, no trace or recording, the rules checked. Then a data write moves at most the
+  // bus, no recording, the rules checked. Then a data write moves at most the
   // address pins, and takes the short path.
   bool quiet_ = false;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -38,12 +39,32 @@ static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
 
-// Decimal digits of v at the end of out[0..20), returns where they start.
+// "00" .. "99", for two digits a step.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of v written backwards from end; returns where they start.
 char* decimal(uint64_t v, char* end) {
-  do {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
+  while (v >= 100) {
+    const uint64_t pair = v % 100;
+    v /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (v >= 10) {
+    end -= 2;
+    end[0] = kDigitPairs[2 * v];
+    end[1] = kDigitPairs[2 * v + 1];
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
   return end;
 }
 
@@ -112,14 +133,13 @@ void Trace::put(const char* text, size_t n) {
 }
 
 void Trace::stamp(Time at) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  *--end = '\n';
-  char* start = decimal(at, end);
-  *--start = '#';
-  const size_t n = static_cast<size_t>(digits + sizeof digits - start);
-  std::memcpy(buffer_.get() + used_, start, n);
-  used_ += n;
+  int digits = 1;
+  for (uint64_t limit = 10; digits < 20 && at >= limit; limit *= 10) ++digits;
+  char* out = buffer_.get() + used_;
+  out[0] = '#';
+  decimal(at, out + 1 + digits);
+  out[1 + digits] = '\n';
+  used_ += static_cast<size_t>(digits) + 2;
 }
 
 // The sample's levels in one word, so that what did not change is passed over at once.
