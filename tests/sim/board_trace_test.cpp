@@ -91,6 +91,35 @@ TEST_F(TraceTest, HeaderNamesTheSignalsAndChangesCarryTheirTime) {
   EXPECT_EQ(vcd.find("#8000"), std::string::npos) << vcd;
 }
 
+// A trace far larger than the writer's buffer: every change is in the file, in order,
+// with its time, up to the last one before close.
+TEST_F(TraceTest, LongTraceKeepsEveryChangeInOrder) {
+  constexpr int kToggles = 600000;  // some 7 MB of records
+  for (int i = 0; i < kToggles; ++i) board.out(kData, (i & 1) ? 0x04 : 0x00);  // line_d2
+  const std::string vcd = finish();
+  std::istringstream in(vcd.substr(vcd.find("$dumpvars")));
+  std::string line;
+  uint64_t time = 0;
+  int toggles = 0;
+  char last = 0;
+  bool ordered = true;
+  while (std::getline(in, line)) {
+    if (line.size() > 1 && line[0] == '#') {
+      const uint64_t t = std::stoull(line.substr(1));
+      ordered = ordered && t >= time;
+      time = t;
+    } else if (line.size() == 2 && line[1] == 'H') {
+      if (last && line[0] == last) ordered = false;  // a change lost in between
+      last = line[0];
+      ++toggles;
+    }
+  }
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(toggles, kToggles + 2);  // x in the dump, the level when tracing began, every change
+  EXPECT_EQ(last, '1');
+  EXPECT_EQ(time, board.now());  // the last write's time, the last record
+}
+
 TEST_F(TraceTest, DataBusShownOnlyWhileTheBoardDrivesIt) {
   board.out(kControl, 0x0F);  // data_drive on
   board.out(kData, 0xA5);
