@@ -96,6 +96,7 @@ std::string Trace::open(const std::string& path) {
   header += "$end\n";
   put(header.data(), header.size());
   stamped_ = 0;
+  upper_value_ = 0;
   key_ = kNoKey;
   return "";
 }
@@ -132,14 +133,39 @@ void Trace::put(const char* text, size_t n) {
   }
 }
 
+// "#" time "\n". The digits above the last four change only every 10 us, and are
+// kept formatted from the previous stamp.
 void Trace::stamp(Time at) {
-  int digits = 1;
-  for (uint64_t limit = 10; digits < 20 && at >= limit; limit *= 10) ++digits;
+  const uint64_t upper = at / 10000;
+  const auto lower = static_cast<uint32_t>(at % 10000);
   char* out = buffer_.get() + used_;
-  out[0] = '#';
-  decimal(at, out + 1 + digits);
-  out[1 + digits] = '\n';
-  used_ += static_cast<size_t>(digits) + 2;
+  *out++ = '#';
+  if (upper == 0) {
+    char digits[4];
+    char* start = decimal(lower, digits + 4);
+    const auto n = static_cast<size_t>(digits + 4 - start);
+    std::memcpy(out, start, n);
+    out += n;
+  } else {
+    if (upper != upper_value_) {
+      char digits[sizeof upper_text_];
+      char* start = decimal(upper, digits + sizeof digits);
+      upper_digits_ = static_cast<int>(digits + sizeof digits - start);
+      std::memcpy(upper_text_, start, static_cast<size_t>(upper_digits_));
+      upper_value_ = upper;
+    }
+    // A fixed-size copy: the buffer always has room for a whole sample.
+    static_assert(1 + sizeof upper_text_ + 5 <= kSampleBytes);
+    std::memcpy(out, upper_text_, sizeof upper_text_);
+    out += upper_digits_;
+    out[0] = kDigitPairs[2 * (lower / 100)];
+    out[1] = kDigitPairs[2 * (lower / 100) + 1];
+    out[2] = kDigitPairs[2 * (lower % 100)];
+    out[3] = kDigitPairs[2 * (lower % 100) + 1];
+    out += 4;
+  }
+  *out++ = '\n';
+  used_ = static_cast<size_t>(out - buffer_.get());
 }
 
 // The sample's levels in one word, so that what did not change is passed over at once.

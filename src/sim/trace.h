@@ -71,6 +71,9 @@ class Trace {
   size_t used_ = 0;
   std::string error_;
   Time stamped_ = 0;
+  Time upper_value_ = 0;      // the last stamp's time / 10,000 (0: none), as text
+  char upper_text_[16] = {};
+  int upper_digits_ = 0;
   uint32_t key_ = kNoKey;
   char* out_ = nullptr;  // the sample being written: where, and its time
   Time at_ = 0;
