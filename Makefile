@@ -1,8 +1,11 @@
 # Thin wrapper around CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Install location, as GNU tools take it: make install PREFIX=/usr DESTDIR=/tmp/root
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all run test bench asan fuzz clean deps
+.PHONY: all run test bench asan fuzz clean deps tarn install uninstall package mutate
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -13,11 +16,37 @@ $(BUILD)/Makefile:
 deps:
 	scripts/deps
 
-run: deps all
+# Only the program: a build directory made here has no test targets, so neither the
+# test tools nor their build are needed to start Tarn.
+tarn:
+	scripts/deps build
+	[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TESTS=OFF
+	cmake --build $(BUILD) --target tarn -j $(JOBS)
+
+run: tarn
 	$(BUILD)/tarn
 
-test: deps all
+test:
+	scripts/deps test
+	grep -q '^TARN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: tarn
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The files install puts under the same PREFIX and DESTDIR.
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/tarn" \
+	      "$(DESTDIR)$(PREFIX)/share/man/man1/tarn.1" \
+	      "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/tarn"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/doc/tarn"
+
+# A Debian package in $(BUILD), e.g. build/tarn_0.1.0_amd64.deb.
+package: tarn
+	cd $(BUILD) && cpack -G DEB
 
 # The benchmarks are built with the flags of the program (same build type).
 bench: deps
@@ -36,6 +65,11 @@ fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTARN_FUZZ=ON -DTARN_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz build-fuzz
+
+# Mutation run: plausible mistakes put into a scratch copy one at a time, and whether
+# the tests notice (by hand, not in CI; about half a minute a mutant).
+mutate:
+	JOBS=$(JOBS) scripts/mutate
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -16,98 +16,183 @@ using R = SizeRule;
 using X = Extra;
 
 constexpr DeviceEntry kCatalogue[] = {
-    {S::C24, "24C02", "24C02", 256, R::Resize, I2cSmall, kNoDip, X::None, 0},
-    {S::C24, "24C04", "24C04", 512, R::Resize, I2cSmall, kNoDip, X::None, 0},
-    {S::C24, "24C08", "24C08", 1024, R::Resize, I2cSmall, kNoDip, X::None, 0},
-    {S::C24, "24C16", "24C16", 2048, R::Resize, I2cSmall, kNoDip, X::None, 0},
-    {S::C24, "24C32", "24C32", 4096, R::Resize, I2cLarge, kNoDip, X::None, 0},
-    {S::C24, "24C65", "24C65", 8192, R::Resize, I2cLarge, kNoDip, X::None, 0},
-    {S::C24, "24C128", "24C128", 16384, R::Resize, I2cLarge, kNoDip, X::None, 0},
-    {S::C24, "24C256", "24C256", 32768, R::Resize, I2cLarge, kNoDip, X::None, 0},
-    {S::C24, "24C512", "24C512", 65536, R::Resize, I2cLarge, kNoDip, X::None, 0},
+    {.submenu = S::C24, .label = "24C02", .name = "24C02", .size = 256, .family = I2cSmall},
+    {.submenu = S::C24, .label = "24C04", .name = "24C04", .size = 512, .family = I2cSmall},
+    {.submenu = S::C24, .label = "24C08", .name = "24C08", .size = 1024, .family = I2cSmall},
+    {.submenu = S::C24, .label = "24C16", .name = "24C16", .size = 2048, .family = I2cSmall},
+    {.submenu = S::C24, .label = "24C32", .name = "24C32", .size = 4096, .family = I2cLarge},
+    {.submenu = S::C24, .label = "24C65", .name = "24C65", .size = 8192, .family = I2cLarge},
+    {.submenu = S::C24, .label = "24C128", .name = "24C128", .size = 16384, .family = I2cLarge},
+    {.submenu = S::C24, .label = "24C256", .name = "24C256", .size = 32768, .family = I2cLarge},
+    {.submenu = S::C24, .label = "24C512", .name = "24C512", .size = 65536, .family = I2cLarge},
 
-    {S::C27, "2732", "27C32", 4096, R::Resize, Eprom27C, 9, X::PgmPin27, 0},
-    {S::C27, "27C64", "27C64", 8192, R::Resize, Eprom27C, 1, X::PgmPin27, 1},
-    {S::C27, "27C128", "27C128", 16384, R::Resize, Eprom27C, 2, X::PgmPin27, 1},
-    {S::C27, "27C256", "27C256", 32768, R::Resize, Eprom27C, 3, X::PgmPin27, 0},
-    {S::C27, "27C512", "27C512", 65536, R::Resize, Eprom27C, 4, X::PgmPin27, 0},
-    {S::C27, "27C010", "27C010", 131072, R::Resize, Eprom27C, 7, X::PgmPin27, 0},
-    {S::C27, "27C020", "27C020", 262144, R::Resize, Eprom27C, 7, X::PgmPin27, 0},
-    {S::C27, "27C040", "27C040", 524288, R::Resize, Eprom27C, 10, X::PgmPin27, 0},
+    {.submenu = S::C27, .label = "2732", .name = "27C32",
+     .size = 4096, .family = Eprom27C, .dip = 9, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::C27, .label = "27C64", .name = "27C64",
+     .size = 8192, .family = Eprom27C, .dip = 1, .extra = X::PgmPin27, .value = 1},
+    {.submenu = S::C27, .label = "27C128", .name = "27C128",
+     .size = 16384, .family = Eprom27C, .dip = 2, .extra = X::PgmPin27, .value = 1},
+    {.submenu = S::C27, .label = "27C256", .name = "27C256",
+     .size = 32768, .family = Eprom27C, .dip = 3, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::C27, .label = "27C512", .name = "27C512",
+     .size = 65536, .family = Eprom27C, .dip = 4, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::C27, .label = "27C010", .name = "27C010",
+     .size = 131072, .family = Eprom27C, .dip = 7, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::C27, .label = "27C020", .name = "27C020",
+     .size = 262144, .family = Eprom27C, .dip = 7, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::C27, .label = "27C040", .name = "27C040",
+     .size = 524288, .family = Eprom27C, .dip = 10, .extra = X::PgmPin27, .value = 0},
 
-    {S::E27, "2732", "2732", 4096, R::Resize, Eprom27, 9, X::PgmPin27, 0},
-    {S::E27, "2764", "2764", 8192, R::Resize, Eprom27, 1, X::PgmPin27, 1},
-    {S::E27, "27128", "27128", 16384, R::Resize, Eprom27, 2, X::PgmPin27, 1},
-    {S::E27, "27256", "27256", 32768, R::Resize, Eprom27, 3, X::PgmPin27, 0},
-    {S::E27, "27512", "27512", 65536, R::Resize, Eprom27, 4, X::PgmPin27, 0},
-    {S::E27, "27010", "27010", 131072, R::Resize, Eprom27, 7, X::PgmPin27, 0},
+    {.submenu = S::E27, .label = "2732", .name = "2732",
+     .size = 4096, .family = Eprom27, .dip = 9, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::E27, .label = "2764", .name = "2764",
+     .size = 8192, .family = Eprom27, .dip = 1, .extra = X::PgmPin27, .value = 1},
+    {.submenu = S::E27, .label = "27128", .name = "27128",
+     .size = 16384, .family = Eprom27, .dip = 2, .extra = X::PgmPin27, .value = 1},
+    {.submenu = S::E27, .label = "27256", .name = "27256",
+     .size = 32768, .family = Eprom27, .dip = 3, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::E27, .label = "27512", .name = "27512",
+     .size = 65536, .family = Eprom27, .dip = 4, .extra = X::PgmPin27, .value = 0},
+    {.submenu = S::E27, .label = "27010", .name = "27010",
+     .size = 131072, .family = Eprom27, .dip = 7, .extra = X::PgmPin27, .value = 0},
 
     // Whole chips: 16384, 131072 and 262144 bytes, so the last byte is read and
     // programmed too.
-    {S::C28, "28C65", "28C65", 8192, R::Resize, Eeprom28C, 5, X::None, 0},
-    {S::C28, "28C128", "28C128", 16384, R::Resize, Eeprom28C, 5, X::None, 0},
-    {S::C28, "28C256", "28C256", 32768, R::Resize, Eeprom28C, 6, X::None, 0},
-    {S::C28, "28C010", "28C010", 131072, R::Resize, Eeprom28C, 7, X::None, 0},
-    {S::C28, "28C020", "28C020", 262144, R::Resize, Eeprom28C, 7, X::None, 0},
-    {S::C28, "28C040", "28C040", 524288, R::Resize, Eeprom28C, 7, X::None, 0},
+    {.submenu = S::C28, .label = "28C65", .name = "28C65",
+     .size = 8192, .family = Eeprom28C, .dip = 5},
+    {.submenu = S::C28, .label = "28C128", .name = "28C128",
+     .size = 16384, .family = Eeprom28C, .dip = 5},
+    {.submenu = S::C28, .label = "28C256", .name = "28C256",
+     .size = 32768, .family = Eeprom28C, .dip = 6},
+    {.submenu = S::C28, .label = "28C010", .name = "28C010",
+     .size = 131072, .family = Eeprom28C, .dip = 7},
+    {.submenu = S::C28, .label = "28C020", .name = "28C020",
+     .size = 262144, .family = Eeprom28C, .dip = 7},
+    {.submenu = S::C28, .label = "28C040", .name = "28C040",
+     .size = 524288, .family = Eeprom28C, .dip = 7},
 
-    {S::F28, "28F64", "28F64", 8192, R::Resize, Flash28F, 5, X::None, 0},
-    {S::F28, "28F128", "28F128", 16384, R::Resize, Flash28F, 7, X::None, 0},
-    {S::F28, "28F256", "28F256", 32768, R::Resize, Flash28F, 7, X::None, 0},
-    {S::F28, "28F010", "28F010", 131072, R::Resize, Flash28F, 7, X::None, 0},
-    {S::F28, "28F020", "28F020", 262144, R::Resize, Flash28F, 7, X::None, 0},
-    {S::F28, "28F040", "28F040", 524288, R::Resize, Flash28F, 12, X::None, 0},
+    {.submenu = S::F28, .label = "28F64", .name = "28F64",
+     .size = 8192, .family = Flash28F, .dip = 5},
+    {.submenu = S::F28, .label = "28F128", .name = "28F128",
+     .size = 16384, .family = Flash28F, .dip = 7},
+    {.submenu = S::F28, .label = "28F256", .name = "28F256",
+     .size = 32768, .family = Flash28F, .dip = 7},
+    {.submenu = S::F28, .label = "28F010", .name = "28F010",
+     .size = 131072, .family = Flash28F, .dip = 7},
+    {.submenu = S::F28, .label = "28F020", .name = "28F020",
+     .size = 262144, .family = Flash28F, .dip = 7},
+    {.submenu = S::F28, .label = "28F040", .name = "28F040",
+     .size = 524288, .family = Flash28F, .dip = 12},
 
-    {S::F29, "29F64", "29F64", 8192, R::Resize, Flash29F, 5, X::None, 0},
-    {S::F29, "29F128", "29F128", 16384, R::Resize, Flash29F, 5, X::None, 0},
-    {S::F29, "29F256", "29F256", 32768, R::Resize, Flash29F, 6, X::None, 0},
-    {S::F29, "29F010", "29F010", 131072, R::Resize, Flash29F, 7, X::None, 0},
-    {S::F29, "29F020", "29F020", 262144, R::Resize, Flash29F, 7, X::None, 0},
-    {S::F29, "29F040", "29F040", 524288, R::Resize, Flash29F, 7, X::None, 0},
+    {.submenu = S::F29, .label = "29F64", .name = "29F64",
+     .size = 8192, .family = Flash29F, .dip = 5},
+    {.submenu = S::F29, .label = "29F128", .name = "29F128",
+     .size = 16384, .family = Flash29F, .dip = 5},
+    {.submenu = S::F29, .label = "29F256", .name = "29F256",
+     .size = 32768, .family = Flash29F, .dip = 6},
+    {.submenu = S::F29, .label = "29F010", .name = "29F010",
+     .size = 131072, .family = Flash29F, .dip = 7},
+    {.submenu = S::F29, .label = "29F020", .name = "29F020",
+     .size = 262144, .family = Flash29F, .dip = 7},
+    {.submenu = S::F29, .label = "29F040", .name = "29F040",
+     .size = 524288, .family = Flash29F, .dip = 7},
 
-    {S::AT29, "AT29C256  (64)", "AT29C256  (64)", 32768, R::Resize, FlashAT29C, 6,
-     X::SectorSize, 64},
-    {S::AT29, "AT29C010A (128)", "AT29C010A (128)", 131072, R::Resize, FlashAT29C, 7,
-     X::SectorSize, 128},
-    {S::AT29, "AT29C020  (256)", "AT29C020  (256)", 262144, R::Resize, FlashAT29C, 7,
-     X::SectorSize, 256},
-    {S::AT29, "AT29C040A (256)", "AT29C040A (256)", 524288, R::Resize, FlashAT29C, 7,
-     X::SectorSize, 256},
-    {S::AT29, "AT29C040  (512)", "AT29C040  (512)", 524288, R::Resize, FlashAT29C, 7,
-     X::SectorSize, 512},
+    {.submenu = S::AT29, .label = "AT29C256  (64)", .name = "AT29C256  (64)",
+     .size = 32768, .family = FlashAT29C, .dip = 6, .extra = X::SectorSize, .value = 64},
+    {.submenu = S::AT29, .label = "AT29C010A (128)", .name = "AT29C010A (128)",
+     .size = 131072, .family = FlashAT29C, .dip = 7, .extra = X::SectorSize, .value = 128},
+    {.submenu = S::AT29, .label = "AT29C020  (256)", .name = "AT29C020  (256)",
+     .size = 262144, .family = FlashAT29C, .dip = 7, .extra = X::SectorSize, .value = 256},
+    {.submenu = S::AT29, .label = "AT29C040A (256)", .name = "AT29C040A (256)",
+     .size = 524288, .family = FlashAT29C, .dip = 7, .extra = X::SectorSize, .value = 256},
+    {.submenu = S::AT29, .label = "AT29C040  (512)", .name = "AT29C040  (512)",
+     .size = 524288, .family = FlashAT29C, .dip = 7, .extra = X::SectorSize, .value = 512},
 
     // One less than the program memory of 512 and 1024 words.
-    {S::C12, "12C508", "12C508", 511, R::Resize, kKeepFamily, kNoDip, X::None, 0},
-    {S::C12, "12C509", "12C509", 1023, R::Resize, kKeepFamily, kNoDip, X::None, 0},
+    {.submenu = S::C12, .label = "12C508", .name = "12C508", .size = 511, .family = kKeepFamily},
+    {.submenu = S::C12, .label = "12C509", .name = "12C509", .size = 1023, .family = kKeepFamily},
 
-    {S::C16x, "16C620", "16C620", 512, R::Assign, kKeepFamily, kNoDip, X::None, 0},
-    {S::C16x, "16C621", "16C621", 1024, R::Assign, kKeepFamily, kNoDip, X::None, 0},
-    {S::C16x, "16C622", "16C622", 2048, R::Assign, kKeepFamily, kNoDip, X::None, 0},
+    {.submenu = S::C16x, .label = "16C620", .name = "16C620",
+     .size = 512, .size_rule = R::Assign, .family = kKeepFamily},
+    {.submenu = S::C16x, .label = "16C621", .name = "16C621",
+     .size = 1024, .size_rule = R::Assign, .family = kKeepFamily},
+    {.submenu = S::C16x, .label = "16C622", .name = "16C622",
+     .size = 2048, .size_rule = R::Assign, .family = kKeepFamily},
 
-    {S::C93, "93C46A", "93C46A", 128, R::Resize, kKeepFamily, kNoDip, X::Microwire, kMw93c46a},
-    {S::C93, "93C46B", "93C46B", 128, R::Resize, kKeepFamily, kNoDip, X::Microwire, kMw93c46b},
-    {S::C93, "93C46", "93C46", 128, R::Resize, kKeepFamily, kNoDip, X::Microwire, kMw93c46b},
-    {S::C93, "93C56", "93C56", 256, R::Resize, kKeepFamily, kNoDip, X::Microwire,
-     kMw93c56 | kMw93c46b},
-    {S::C93, "93C66", "93C66", 512, R::Resize, kKeepFamily, kNoDip, X::Microwire, kMw93c66},
+    {.submenu = S::C93, .label = "93C46A", .name = "93C46A",
+     .size = 128, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c46a},
+    {.submenu = S::C93, .label = "93C46B", .name = "93C46B",
+     .size = 128, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c46b},
+    {.submenu = S::C93, .label = "93C46", .name = "93C46",
+     .size = 128, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c46b},
+    {.submenu = S::C93, .label = "93C56", .name = "93C56",
+     .size = 256, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c56 | kMw93c46b},
+    {.submenu = S::C93, .label = "93C66", .name = "93C66",
+     .size = 512, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c66},
 };
 
-constexpr ClosingStep kClearModes{false, 0, 0, 0, 0, false};
+// The closing steps: the byte-wide submenus only clear the modes.
+constexpr ClosingStep kClearModes{};
+constexpr ClosingStep kSerialEeprom{.blank_before = true};
+constexpr ClosingStep kPic12{.blank_before = true, .pic_mode = 1, .pic12c50x = 1};
+constexpr ClosingStep kPic16{.blank_before = true, .pic_mode = 1};
+constexpr ClosingStep kMicrowire{.blank_before = true, .microwire_mode = 1, .blank_after = true};
 
+// Indexed by Submenu.
 constexpr SubmenuInfo kSubmenus[kSubmenuCount] = {
-    {S::C24, "24CXX", "24CXX", 26, 2, {true, 0, 0, 0, 0, false}},
-    {S::C27, "27CXX", "27CXX", 26, 4, kClearModes},
-    {S::C28, "28CXX", "28CXX", 26, 5, kClearModes},
-    {S::F28, "28FXX", "28FXX", 26, 6, kClearModes},
-    {S::F29, "29FXX", "29FXX", 26, 7, kClearModes},
-    {S::C12, "12C50X", "12C50X", 26, 9, {true, 1, 1, 0, 0, false}},
-    {S::C16x, "16C6XX", "16C6xx", 26, 10, {true, 1, 0, 0, 0, false}},
-    {S::C93, "93CXX", "93CXX", 26, 11, {true, 0, 0, 0, 1, true}},
-    {S::E27, "27xxx", "27XX", 26, 4, kClearModes},
-    {S::AT29, "AT29Cxxx", "AT29Cxx", 26, 7, kClearModes},
+    {.id = S::C24, .title = "24CXX", .column = 26, .row = 2, .closing = kSerialEeprom},
+    {.id = S::C27, .title = "27CXX", .column = 26, .row = 4, .closing = kClearModes},
+    {.id = S::C28, .title = "28CXX", .column = 26, .row = 5, .closing = kClearModes},
+    {.id = S::F28, .title = "28FXX", .column = 26, .row = 6, .closing = kClearModes},
+    {.id = S::F29, .title = "29FXX", .column = 26, .row = 7, .closing = kClearModes},
+    {.id = S::C12, .title = "12C50X", .column = 26, .row = 9, .closing = kPic12},
+    {.id = S::C16x, .title = "16C6xx", .column = 26, .row = 10, .closing = kPic16},
+    {.id = S::C93, .title = "93CXX", .column = 26, .row = 11, .closing = kMicrowire},
+    {.id = S::E27, .title = "27XX", .column = 26, .row = 4, .closing = kClearModes},
+    {.id = S::AT29, .title = "AT29Cxx", .column = 26, .row = 7, .closing = kClearModes},
+};
+
+constexpr bool indexed_by_id() {
+  for (int i = 0; i < kSubmenuCount; ++i)
+    if (static_cast<int>(kSubmenus[i].id) != i) return false;
+  return true;
+}
+static_assert(indexed_by_id());
+
+// The command of a Device menu entry that opens a submenu.
+template <Submenu id>
+void open_submenu() {
+  device_submenu(id);
+}
+
+// The Device menu shows its entries whole: no hot keys.
+constexpr MenuRow kDeviceMenu[] = {
+    {.hot_key = 0, .label = "24CXX", .action = open_submenu<S::C24>},
+    {.hot_key = 0, .label = "27CXX", .action = open_submenu<S::C27>},
+    {.hot_key = 0, .label = "28CXX", .action = open_submenu<S::C28>},
+    {.hot_key = 0, .label = "28FXX", .action = open_submenu<S::F28>},
+    {.hot_key = 0, .label = "29FXX", .action = open_submenu<S::F29>},
+    {.hot_key = 0, .label = "16C84", .action = select_16c84},
+    {.hot_key = 0, .label = "16F84", .action = select_16f84},
+    {.hot_key = 0, .label = "12C50X", .action = open_submenu<S::C12>},
+    {.hot_key = 0, .label = "16C6XX", .action = open_submenu<S::C16x>},
+    {.hot_key = 0, .label = "93CXX", .action = open_submenu<S::C93>},
+    {.hot_key = 0, .label = "27xxx", .action = open_submenu<S::E27>},
+    {.hot_key = 0, .label = "AT29Cxxx", .action = open_submenu<S::AT29>},
 };
 
 constexpr int kMaxItems = 9;
+
+constexpr bool submenus_fit() {
+  for (const SubmenuInfo& info : kSubmenus) {
+    int n = 0;
+    for (const DeviceEntry& e : kCatalogue) n += e.submenu == info.id;
+    if (n > kMaxItems) return false;
+  }
+  return true;
+}
+static_assert(submenus_fit(), "a submenu holds at most kMaxItems rows");
+
 PickMenu submenu_menus[kSubmenuCount];
 std::array<std::array<const char*, kMaxItems + 1>, kSubmenuCount> submenu_items{};
 
@@ -148,6 +233,7 @@ void set_extra(Extra extra, uint16_t value) {
 void run_closing_step(const ClosingStep& step) {
   if (step.blank_before) blank_dip_and_redraw();
   set_modes(step.pic_mode, step.pic12c50x, step.pic16f84, step.microwire_mode);
+  if (ps.pic_mode == 1) pic_image_part_selected();
   if (step.blank_after) blank_dip_and_redraw();
 }
 
@@ -162,9 +248,17 @@ const DeviceEntry* submenu_row(Submenu id, int item) {
 }  // namespace
 
 std::span<const DeviceEntry> catalogue() { return kCatalogue; }
+
+const DeviceEntry* catalogue_row(std::string_view device_name) {
+  for (const DeviceEntry& e : kCatalogue)
+    if (device_name == e.name) return &e;
+  return nullptr;
+}
+
 std::span<const SubmenuInfo> submenus() { return kSubmenus; }
 const SubmenuInfo& submenu_info(Submenu id) { return kSubmenus[index_of(id)]; }
 PickMenu& submenu_menu(Submenu id) { return submenu_menus[index_of(id)]; }
+std::span<const MenuRow> device_menu_rows() { return kDeviceMenu; }
 
 void catalogue_define_menus() {
   for (const SubmenuInfo& info : kSubmenus) {
@@ -192,16 +286,22 @@ bool device_apply(const DeviceEntry& e) {
   return true;
 }
 
+void device_choose(const DeviceEntry& entry) {
+  device_apply(entry);
+  run_closing_step(submenu_info(entry.submenu).closing);
+}
+
 void device_submenu(Submenu id) {
   const SubmenuInfo& info = submenu_info(id);
   PickMenu& menu = submenu_menu(id);
   pick_open(menu, info.column, info.row);
   int16_t item = pick_run(menu);
   pick_close(menu);
-  if (item >= 1) {
-    if (const DeviceEntry* row = submenu_row(id, item)) device_apply(*row);
-  }
-  run_closing_step(info.closing);
+  const DeviceEntry* row = item >= 1 ? submenu_row(id, item) : nullptr;
+  if (row != nullptr)
+    device_choose(*row);
+  else
+    run_closing_step(info.closing);
 }
 
 void select_16c84() {
@@ -212,6 +312,7 @@ void select_16c84() {
   blank_dip_and_redraw();
   ps.pic_mode = 1;
   ps.pic12c50x = 0;
+  pic_image_part_selected();
   platform::socket_select(ps.device_name);
   // The settings menu is shown as a reminder, not run.
   pick_open(pic_settings_menu, 26, 7);
@@ -224,5 +325,6 @@ void select_16f84() {
   blank_dip_and_redraw();
   ps.pic_mode = 1;
   ps.pic12c50x = 0;
+  pic_image_part_selected();
   platform::socket_select(ps.device_name);
 }

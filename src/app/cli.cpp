@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/socket.h"
+
 #ifndef TARN_VERSION
 #define TARN_VERSION "0"
 #endif
@@ -88,11 +90,18 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       case Opt::Trace:
         cl.options.trace_file = value;
         break;
-      case Opt::Socket:
+      case Opt::Socket: {
         if (value.front() == ':') return error("option '--socket' needs a chip type");
-        cl.options.socket_spec = value;
+        const size_t colon = value.find(':');
+        const std::string typed = value.substr(0, colon);
+        const std::string type = platform::socket_type(typed);
+        if (type.empty())
+          return error("unknown chip type '" + typed + "' for --socket; the types are " +
+                       platform::socket_type_list() + " (in any case)");
+        cl.options.socket_spec = colon == std::string::npos ? type : type + value.substr(colon);
         sim_only_option = true;
         break;
+      }
       case Opt::Realtime:
         cl.options.realtime = true;
         sim_only_option = true;
@@ -125,9 +134,15 @@ std::string usage_text() {
          "  --trace=FILE.vcd       write every line change to a VCD logic trace\n"
          "  --socket=TYPE[:FILE]   simulated board: keep this chip in the socket whatever\n"
          "                         is selected, its contents loaded from and saved to FILE\n"
+         "                         (TYPE: a device as the Device menu names it, 27C256)\n"
          "  --realtime             simulated board: wait in real time\n"
          "  --help                 show this text and exit\n"
          "  --version              show the version and exit\n"
          "\n"
-         "The terminal must have at least 80 x 25 characters.\n";
+         "The terminal must have at least 80 x 25 characters.\n"
+         "\n"
+         "Exit status: 0 after File/Exit or a confirmed quit, 1 when the port or the\n"
+         "terminal cannot be used, 2 for a bad command line.\n"
+         "\n"
+         "The keys, the menus and real boards: man tarn\n";
 }

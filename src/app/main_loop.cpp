@@ -2,9 +2,15 @@
 // menu bar for ever and turns each (menu, item) pair into one command.
 #include "app/main_loop.h"
 
+#include <array>
 #include <cstdio>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "app/catalogue.h"
+#include "app/menu_table.h"
 #include "app/options.h"
 #include "app/pic_settings.h"
 #include "app/settings.h"
@@ -29,34 +35,6 @@ PickMenu file_menu, device_menu, progsettings_menu, action_menu, options_menu;
 bool exit_done = false;
 
 namespace {
-
-// ---- Menus -------------------------------------------------------------------------
-
-constexpr const char* kFileItems[] = {"LLoadfile",   "BLoadBin",    "HLoadHexIN",
-                                      "1LoadHexS1",  "3LoadHexS3",  "SSavebuffer",
-                                      "XSavebufheX", "VViewbuffer", "EExit",
-                                      "AAbout",      nullptr};
-constexpr const char* kDeviceItems[] = {"24CXX", "27CXX",  "28CXX",  "28FXX", "29FXX",
-                                        "16C84", "16F84",  "12C50X", "16C6XX", "93CXX",
-                                        "27xxx", "AT29Cxxx", nullptr};
-constexpr const char* kProgsettingsItems[] = {"EExpress", "NNormal",      "BBurntime",
-                                              "OOffset",  "724Cpin7",     "SPICSettings",
-                                              "FFastErase", nullptr};
-constexpr const char* kActionItems[] = {"RRead",        "PProgram",     "CCheckempty",
-                                        "MCoMpare",     "8EraseF28",    "9EraseF29",
-                                        "IErasePIC",    "BClearBuffer", "SCheckSumBuf",
-                                        "dID Code 29C", "EErase 29C",   nullptr};
-constexpr const char* kOptionsItems[] = {"1Lpt1", "2lpt2", "TTesthardware", "RReadBreak",
-                                         nullptr};
-constexpr const char* kBarTitles[] = {"FFile", "DDevice", "PProgsettings", "AAction",
-                                      "OOptions", nullptr};
-PickMenu* const kPulldowns[] = {&file_menu, &device_menu, &progsettings_menu, &action_menu,
-                                &options_menu};
-
-void define_pulldown(PickMenu& menu, const char* const* items, uint8_t hotkey_attr) {
-  pick_define(menu, nullptr, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
-              make_attr(15, 1), make_attr(7, 5), 0x63, 2, items, hotkey_attr);
-}
 
 // ---- Routing of the chip actions ----------------------------------------------------
 
@@ -83,17 +61,29 @@ constexpr Routes kPic12Routes{pic12_read, pic12_program, nullptr, pic12_verify};
 constexpr Routes kPicRoutes{pic_read, pic_program, nullptr, pic_verify};
 constexpr Routes kMicrowireRoutes{mw_read, mw_program, nullptr, nullptr};
 
-// Family rows, indexed by DeviceFamily: an empty cell means the action does nothing.
-constexpr Routes kFamilyRoutes[] = {
-    /* Eprom27C   */ {chip_read, eprom_program_cmos, chip_blank_check, chip_compare},
-    /* I2cSmall   */ {i2c_read_small, i2c_program_small, nullptr, i2c_verify_small},
-    /* I2cLarge   */ {i2c_read_large, i2c_program_large, nullptr, i2c_verify_large},
-    /* Flash28F   */ {chip_read, flash28_program, nullptr, chip_compare},
-    /* Flash29F   */ {chip_read, flash29_program, nullptr, chip_compare},
-    /* Eeprom28C  */ {chip_read_we, eeprom28_program, nullptr, chip_compare_we},
-    /* Eprom27    */ {chip_read, eprom_program_nmos, chip_blank_check, chip_compare},
-    /* FlashAT29C */ {chip_read_we, at29_program, chip_blank_check, chip_compare_we},
-};
+// Family rows: an empty cell means the action does nothing. Every family has a case
+// (the switch has no default, so a family left out does not compile).
+Routes family_routes(DeviceFamily family) {
+  switch (family) {
+    case Eprom27C:
+      return {chip_read, eprom_program_cmos, chip_blank_check, chip_compare};
+    case Eprom27:
+      return {chip_read, eprom_program_nmos, chip_blank_check, chip_compare};
+    case Flash28F:
+      return {chip_read, flash28_program, nullptr, chip_compare};
+    case Flash29F:
+      return {chip_read, flash29_program, nullptr, chip_compare};
+    case Eeprom28C:
+      return {chip_read_we, eeprom28_program, nullptr, chip_compare_we};
+    case FlashAT29C:
+      return {chip_read_we, at29_program, chip_blank_check, chip_compare_we};
+    case I2cLarge:
+      return {i2c_read_large, i2c_program_large, nullptr, i2c_verify_large};
+    case I2cSmall:
+      return {i2c_read_small, i2c_program_small, nullptr, i2c_verify_small};
+  }
+  return {};  // a code no family has
+}
 
 // Runs a chip action only when the board answers the loop-back.
 void board_checked(ChipRoutine routine) {
@@ -112,17 +102,6 @@ void srec_load_s3() {
   srec_load();
 }
 
-void device_24c() { device_submenu(Submenu::C24); }
-void device_27c() { device_submenu(Submenu::C27); }
-void device_28c() { device_submenu(Submenu::C28); }
-void device_28f() { device_submenu(Submenu::F28); }
-void device_29f() { device_submenu(Submenu::F29); }
-void device_12c() { device_submenu(Submenu::C12); }
-void device_16c6() { device_submenu(Submenu::C16x); }
-void device_93c() { device_submenu(Submenu::C93); }
-void device_27() { device_submenu(Submenu::E27); }
-void device_at29() { device_submenu(Submenu::AT29); }
-
 void action_read() { board_checked(route_chip_action(ChipAction::Read)); }
 void action_program() { board_checked(route_chip_action(ChipAction::Program)); }
 void action_checkempty() { board_checked(route_chip_action(ChipAction::Checkempty)); }
@@ -135,6 +114,9 @@ void action_at29_erase() {
 }
 void action_clear_buffer() {
   buffer_clear();
+  // With a PIC selected the image the PIC routines use is cleared too, to the part's
+  // erased state.
+  if (ps.pic_mode == 1) pic_image_clear();
   ps.buffer_state_text = "empty";
   status_redraw();
 }
@@ -154,52 +136,114 @@ void options_read_break() {
   status_redraw();
 }
 
-constexpr DispatchRow kDispatch[] = {
-    {1, 1, nullptr},  // Loadfile
-    {1, 2, bin_load},
-    {1, 3, hex_load},
-    {1, 4, srec_load_s1},
-    {1, 5, srec_load_s3},
-    {1, 6, bin_save},
-    {1, 7, hex_save},
-    {1, 8, buffer_view},
-    {1, 9, exit_sequence},
-    {1, 10, about_box},
-    {2, 1, device_24c},
-    {2, 2, device_27c},
-    {2, 3, device_28c},
-    {2, 4, device_28f},
-    {2, 5, device_29f},
-    {2, 6, select_16c84},
-    {2, 7, select_16f84},
-    {2, 8, device_12c},
-    {2, 9, device_16c6},
-    {2, 10, device_93c},
-    {2, 11, device_27},
-    {2, 12, device_at29},
-    {3, 1, method_express},
-    {3, 2, method_normal},
-    {3, 3, burn_time_dialog},
-    {3, 4, offset_dialog},
-    {3, 5, pin7_toggle},
-    {3, 6, pic_settings_dialog},
-    {3, 7, fast_erase_toggle},
-    {4, 1, action_read},
-    {4, 2, action_program},
-    {4, 3, action_checkempty},
-    {4, 4, action_compare},
-    {4, 5, flash28_erase},
-    {4, 6, flash29_erase},
-    {4, 7, pic_erase},
-    {4, 8, action_clear_buffer},
-    {4, 9, buffer_checksum},
-    {4, 10, action_at29_id},
-    {4, 11, action_at29_erase},
-    {5, 1, options_lpt1},
-    {5, 2, options_lpt2},
-    {5, 3, options_test_hardware},
-    {5, 4, options_read_break},
+// ---- Menus -------------------------------------------------------------------------
+
+constexpr MenuRow kFileMenu[] = {
+    {.hot_key = 'L', .label = "Loadfile", .action = nullptr},
+    {.hot_key = 'B', .label = "LoadBin", .action = bin_load},
+    {.hot_key = 'H', .label = "LoadHexIN", .action = hex_load},
+    {.hot_key = '1', .label = "LoadHexS1", .action = srec_load_s1},
+    {.hot_key = '3', .label = "LoadHexS3", .action = srec_load_s3},
+    {.hot_key = 'S', .label = "Savebuffer", .action = bin_save},
+    {.hot_key = 'X', .label = "SavebufheX", .action = hex_save},
+    {.hot_key = 'V', .label = "Viewbuffer", .action = buffer_view},
+    {.hot_key = 'E', .label = "Exit", .action = exit_sequence},
+    {.hot_key = 'A', .label = "About", .action = about_box},
 };
+constexpr MenuRow kProgsettingsMenu[] = {
+    {.hot_key = 'E', .label = "Express", .action = method_express},
+    {.hot_key = 'N', .label = "Normal", .action = method_normal},
+    {.hot_key = 'B', .label = "Burntime", .action = burn_time_dialog},
+    {.hot_key = 'O', .label = "Offset", .action = offset_dialog},
+    {.hot_key = '7', .label = "24Cpin7", .action = pin7_toggle},
+    {.hot_key = 'S', .label = "PICSettings", .action = pic_settings_dialog},
+    {.hot_key = 'F', .label = "FastErase", .action = fast_erase_toggle},
+};
+constexpr MenuRow kActionMenu[] = {
+    {.hot_key = 'R', .label = "Read", .action = action_read},
+    {.hot_key = 'P', .label = "Program", .action = action_program},
+    {.hot_key = 'C', .label = "Checkempty", .action = action_checkempty},
+    {.hot_key = 'M', .label = "CoMpare", .action = action_compare},
+    {.hot_key = '8', .label = "EraseF28", .action = flash28_erase},
+    {.hot_key = '9', .label = "EraseF29", .action = flash29_erase},
+    {.hot_key = 'I', .label = "ErasePIC", .action = pic_erase},
+    {.hot_key = 'B', .label = "ClearBuffer", .action = action_clear_buffer},
+    {.hot_key = 'S', .label = "CheckSumBuf", .action = buffer_checksum},
+    {.hot_key = 'd', .label = "ID Code 29C", .action = action_at29_id},
+    {.hot_key = 'E', .label = "Erase 29C", .action = action_at29_erase},
+};
+constexpr MenuRow kOptionsMenu[] = {
+    {.hot_key = '1', .label = "Lpt1", .action = options_lpt1},
+    {.hot_key = '2', .label = "lpt2", .action = options_lpt2},
+    {.hot_key = 'T', .label = "Testhardware", .action = options_test_hardware},
+    {.hot_key = 'R', .label = "ReadBreak", .action = options_read_break},
+};
+
+// The menu bar: each title with its hot key, its pull-down and the pull-down's rows
+// (menu number k of the dispatch is row k).
+struct Pulldown {
+  char hot_key;
+  const char* title;
+  PickMenu* menu;
+  std::span<const MenuRow> rows;
+};
+const Pulldown kBar[] = {
+    {'F', "File", &file_menu, kFileMenu},
+    {'D', "Device", &device_menu, device_menu_rows()},
+    {'P', "Progsettings", &progsettings_menu, kProgsettingsMenu},
+    {'A', "Action", &action_menu, kActionMenu},
+    {'O', "Options", &options_menu, kOptionsMenu},
+};
+constexpr size_t kBarSize = std::size(kBar);
+
+// A text as the toolkit stores it: the hot key first, then the label. Kept for the run,
+// since the menus hold pointers to their texts (a deque never moves what it holds).
+const char* stored_text(char hot_key, const char* label) {
+  static std::deque<std::string> kept;
+  return kept.emplace_back(hot_key == '\0' ? std::string(label) : hot_key + std::string(label))
+      .c_str();
+}
+
+// The null-terminated item lists of the pull-downs, built once.
+const char* const* pulldown_items(size_t index) {
+  static const std::array<std::vector<const char*>, kBarSize> items = [] {
+    std::array<std::vector<const char*>, kBarSize> all;
+    for (size_t i = 0; i < kBarSize; ++i) {
+      for (const MenuRow& r : kBar[i].rows) all[i].push_back(stored_text(r.hot_key, r.label));
+      all[i].push_back(nullptr);
+    }
+    return all;
+  }();
+  return items[index].data();
+}
+
+const char* const* bar_titles() {
+  static const std::array<const char*, kBarSize + 1> titles = [] {
+    std::array<const char*, kBarSize + 1> all{};
+    for (size_t i = 0; i < kBarSize; ++i) all[i] = stored_text(kBar[i].hot_key, kBar[i].title);
+    return all;
+  }();
+  return titles.data();
+}
+
+PickMenu* const* bar_pulldowns() {
+  static const std::array<PickMenu*, kBarSize> menus = [] {
+    std::array<PickMenu*, kBarSize> all{};
+    for (size_t i = 0; i < kBarSize; ++i) all[i] = kBar[i].menu;
+    return all;
+  }();
+  return menus.data();
+}
+
+void define_pulldowns() {
+  for (size_t i = 0; i < kBarSize; ++i) {
+    // Entries with hot keys show them highlighted; the Device menu has none.
+    const bool hot_keys = kBar[i].rows.front().hot_key != '\0';
+    pick_define(*kBar[i].menu, nullptr, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
+                make_attr(15, 1), make_attr(7, 5), 0x63, 2, pulldown_items(i),
+                hot_keys ? make_attr(12, 5) : 0);
+  }
+}
 
 // ---- Banner -------------------------------------------------------------------------
 
@@ -236,17 +280,14 @@ ChipRoutine route_chip_action(ChipAction action) {
                            ps.microwire_mode == 1 ? &kMicrowireRoutes : nullptr};
   for (const Routes* r : modes)
     if (r != nullptr && route_of(*r, action) != nullptr) return route_of(*r, action);
-  if (ps.family >= std::size(kFamilyRoutes)) return nullptr;
-  return route_of(kFamilyRoutes[ps.family], action);
+  return route_of(family_routes(static_cast<DeviceFamily>(ps.family)), action);
 }
 
 void dispatch(int16_t menu, int16_t item) {
-  for (const DispatchRow& row : kDispatch) {
-    if (row.menu == menu && row.item == item) {
-      if (row.action != nullptr) row.action();
-      return;
-    }
-  }
+  if (menu < 1 || static_cast<size_t>(menu) > kBarSize) return;
+  const std::span<const MenuRow> rows = kBar[menu - 1].rows;
+  if (item < 1 || static_cast<size_t>(item) > rows.size()) return;
+  if (rows[item - 1].action != nullptr) rows[item - 1].action();
 }
 
 std::string banner_title_text() { return padded("   Tarn device programmer"); }
@@ -264,15 +305,11 @@ void app_startup() {
   win_printf(background_window, " ");
   set_mouse_use(1);
 
-  define_pulldown(file_menu, kFileItems, make_attr(12, 5));
-  define_pulldown(device_menu, kDeviceItems, 0);
-  define_pulldown(progsettings_menu, kProgsettingsItems, make_attr(12, 5));
-  define_pulldown(action_menu, kActionItems, make_attr(12, 5));
-  define_pulldown(options_menu, kOptionsItems, make_attr(12, 5));
+  define_pulldowns();
   catalogue_define_menus();
   pic_settings_define();
-  menu_bar_define(menu_bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), kBarTitles,
-                  make_attr(10, 1), kPulldowns);
+  menu_bar_define(menu_bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), bar_titles(),
+                  make_attr(10, 1), bar_pulldowns());
 
   print_banner();
   status_redraw();
@@ -341,7 +378,7 @@ void about_box() {
 }
 
 void app_teardown() {
-  for (PickMenu* menu : kPulldowns) pick_close(*menu);
+  for (const Pulldown& p : kBar) pick_close(*p.menu);
   for (const SubmenuInfo& info : submenus()) pick_close(submenu_menu(info.id));
   pick_close(pic_settings_menu);
   menu_bar_close(menu_bar);

@@ -23,13 +23,8 @@ int app_main_loop();
 // The whole program on the installed presenter and port: start-up, then the loop.
 int tarn_run();
 
-// One row of the dispatch table, by menu and item number; a pair without a row does
-// nothing.
-struct DispatchRow {
-  int16_t menu;
-  int16_t item;
-  void (*action)();  // nullptr: the entry does nothing
-};
+// Runs the command of entry `item` of pull-down `menu` (both from 1, as the menu bar
+// gives them); a pair without an entry does nothing.
 void dispatch(int16_t menu, int16_t item);
 // Set by the exit sequence: the loop ends after the command.
 extern bool exit_done;

@@ -1,9 +1,11 @@
-// The PIC settings dialog: one pick toggles one part of the configuration word, which
-// is then composed again from its four parts, shown and stored in the PIC image.
+// The PIC settings dialog: one pick toggles one option of the configuration word of
+// the selected part, which is then put back together, shown and stored in the PIC
+// image.
 #include "app/pic_settings.h"
 
 #include "app/state.h"
 #include "buffer/buffer.h"
+#include "chips/serial/pic_config.h"
 #include "chips/serial/serial.h"
 
 PickMenu pic_settings_menu;
@@ -12,11 +14,9 @@ namespace {
 
 constexpr const char* kItems[] = {"CodeProtect", "PUpTimer/MCLR", "WatchDogTimer", "OscType",
                                   nullptr};
-constexpr int kConfigWord = 0x2007;  // word index of the configuration word in the image
-constexpr uint16_t k16F84UpperProtectBits = 0x3FE0;  // bits 13 to 5
 
 // What items 1 to 3 toggle. The 12C50x carry code protection in the power-up-timer
-// bits and master clear in the code-protect bits, so their first two items swap.
+// field and master clear in the code-protect field, so their first two items swap.
 struct Toggle {
   uint16_t ProgramState::*field;
   uint16_t on;
@@ -52,18 +52,14 @@ void pic_settings_dialog() {
   int16_t item = pick_run(pic_settings_menu);
   pick_close(pic_settings_menu);
 
+  // The options as the selected part reads the word: a word read or loaded for
+  // another part's layout is edited in this one's.
+  pic_config_decode();
   apply_pick(item);
-  if (ps.pic12c50x == 1) {
-    ps.pic_config = ps.pic_cp_bits + ps.pic_pwrt_bits + ps.pic_wdt_bits + ps.pic_osc;
+  pic_config_compose();
+  if (ps.pic12c50x == 1)
     pic12_show_config();
-  } else {
-    // The 16F84's power-up-timer bit is active low: the shown state becomes the bit.
-    if (ps.pic16f84 == 1) ps.pic_pwrt_bits = ps.pic_pwrt_bits != 0 ? 0 : 8;
-    ps.pic_config = ps.pic_cp_bits + ps.pic_pwrt_bits + ps.pic_wdt_bits + ps.pic_osc;
-    // The 16F84 protects its memory with bits 13 to 4 together: they all carry the
-    // code-protect choice, or a part meant to be left open would end up protected.
-    if (ps.pic16f84 == 1 && ps.pic_cp_bits != 0) ps.pic_config |= k16F84UpperProtectBits;
+  else
     pic_show_config();
-  }
-  pic_image[kConfigWord] = ps.pic_config;
+  pic_image[kPicConfigIndex] = ps.pic_config;
 }

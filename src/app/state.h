@@ -50,8 +50,11 @@ struct ProgramState {
   uint16_t fast_erase = 1;
   std::string fast_erase_text = "on";
   uint16_t read_break = 1;
-  uint16_t pic_config = 1;
-  uint16_t pic_osc = 1, pic_cp_bits = 0, pic_pwrt_bits = 0, pic_wdt_bits = 0;
+  // The configuration word of an erased part, as PicImage starts (unprotected, RC
+  // oscillator, watchdog on, power-up timer bit set), and its option fields as the
+  // 16C84 shows them.
+  uint16_t pic_config = 0x3FFF;
+  uint16_t pic_osc = 3, pic_cp_bits = 0x10, pic_pwrt_bits = 8, pic_wdt_bits = 4;
   uint16_t pic_conf_shown = 0;
 
   // Working state

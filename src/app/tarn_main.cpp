@@ -13,66 +13,50 @@
 #include "app/cli.h"
 #include "app/main_loop.h"
 #include "app/state.h"
+#include "hw/port.h"
 #include "platform/backend.h"
 #include "platform/ncurses_presenter.h"
+#include "platform/pit.h"
+#include "platform/signals.h"
+#include "platform/sim_port.h"
 #include "platform/socket.h"
 
 namespace {
 
 volatile std::sig_atomic_t backend_running = 0;
-volatile std::sig_atomic_t terminal_running = 0;
-
-// Async-signal-safe: raw register writes and the terminal's emergency reset only.
-void emergency_shutdown() {
-  if (backend_running) platform::backend_emergency_off();
-  if (terminal_running) platform::terminal_emergency_restore();
-}
-
-volatile std::sig_atomic_t first_signal = 0;
-
-void on_fatal_signal(int sig) {
-  if (first_signal != 0) {
-    // A fault while the first signal was being handled (the terminal reset is not
-    // async-signal-safe): the port is already off, end as the first signal meant.
-    _exit(128 + first_signal);
-  }
-  first_signal = sig;
-  emergency_shutdown();
-  // The handler was reset to the default action on entry: once it returns, the
-  // pending signal ends the process the way the sender meant.
-  std::raise(sig);
-}
 
 void on_terminate() {
-  emergency_shutdown();
+  if (backend_running) platform::backend_emergency_off();
+  platform::terminal_emergency_restore();
   std::abort();
 }
 
 void at_exit() {
   // Reached with the backend still running only when something called exit() behind
   // the program's back.
-  emergency_shutdown();
+  if (backend_running) platform::backend_emergency_off();
 }
 
-void install_safety_handlers() {
-  struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &action, nullptr);
-  std::set_terminate(on_terminate);
-  std::atexit(at_exit);
-}
+void stop_terminal() { platform::ncurses_stop(); }
 
-void stop_terminal() {
-  terminal_running = 0;
-  platform::ncurses_stop();
-}
-
-void stop_backend() {
+// "" or the message of a socket file that could not be saved.
+std::string stop_backend() {
   backend_running = 0;
-  platform::backend_stop();
+  return platform::backend_stop();
+}
+
+// A signal ends the program: the port was written from the handler already and takes no
+// more writes that would power the socket. The idle state goes through the port layer
+// once more so that the trace shows it, then everything is closed as at a normal exit
+// and the signal ends the process the way the sender meant.
+[[noreturn]] void end_by_signal(int sig) {
+  platform::signals_unwinding();
+  power_off();
+  pit_stop();
+  stop_terminal();
+  const std::string error = stop_backend();
+  if (!error.empty()) std::fprintf(stderr, "tarn: %s\n", error.c_str());
+  platform::raise_default(sig);
 }
 
 }  // namespace
@@ -101,28 +85,38 @@ int tarn_main(int argc, char** argv) {
     return kExitFailure;
   }
   backend_running = 1;
-  install_safety_handlers();
+  platform::signals_install();
+  std::set_terminate(on_terminate);
+  std::atexit(at_exit);
 
   std::string terminal_error;
   if (!platform::ncurses_start(terminal_error)) {
+    platform::socket_discard();
     stop_backend();
     std::fprintf(stderr, "tarn: %s\n", terminal_error.c_str());
     return kExitFailure;
   }
-  terminal_running = 1;
 
   int status = 0;
   try {
     platform::socket_select(ps.device_name);  // the socket holds the start-up device
     status = tarn_run();
+  } catch (const platform::SignalExit& e) {
+    end_by_signal(e.signal);
   } catch (const std::exception& e) {
-    emergency_shutdown();
+    platform::backend_emergency_off();
     stop_terminal();
     stop_backend();
     std::fprintf(stderr, "tarn: fatal error: %s\n", e.what());
     return kExitFailure;
   }
   stop_terminal();
-  stop_backend();
+  const std::string error = stop_backend();
+  // A signal while the program was ending: the socket is off, end as it meant.
+  if (const int sig = platform::exit_signal(); sig != 0) end_by_signal(sig);
+  if (!error.empty()) {
+    std::fprintf(stderr, "tarn: %s\n", error.c_str());
+    return kExitFailure;
+  }
   return status;
 }

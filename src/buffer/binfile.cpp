@@ -10,22 +10,23 @@
 #include "buffer/files.h"
 
 uint16_t bin_load_from(FILE* file, const char* name) {
-  ps.work_addr = 0;
+  // The extent counts from 0; a read that fails leaves it, the name shown and the
+  // panel as they were, as a refused line does in the record loads.
+  uint32_t work_addr = 0;
   buffer_clear();
-  ps.buffer_state_text = name;
-  status_redraw();
   if (ps.pic_mode == 1) {
     // The words the file does not reach stay as a PIC leaves erasure, not as the
     // previous image had them.
     pic_image_erase();
     uint8_t bytes[kPicImageBytes];
     size_t n = std::fread(bytes, 1, kPicImageBytes, file);
+    if (file_read_failed(file)) return 0;
     for (size_t i = 0; i < n; ++i) {
       uint16_t& word = pic_image[i / 2];
       word = i % 2 ? static_cast<uint16_t>((word & 0x00FF) | bytes[i] << 8)
                    : static_cast<uint16_t>((word & 0xFF00) | bytes[i]);
     }
-    ps.work_addr = static_cast<uint32_t>(n);
+    work_addr = static_cast<uint32_t>(n);
   } else {
     // Each page read fills the window from its start; for a device below 16 KB the
     // whole window is offered, but only device_size bytes count.
@@ -33,17 +34,20 @@ uint16_t bin_load_from(FILE* file, const char* name) {
       uint8_t* window = buffer_page(page * kWindowSize, 1);
       if (!window) break;
       size_t n = std::fread(window, 1, kWindowSize, file);
+      if (file_read_failed(file)) return 0;
       if (n == 0) break;
-      ps.work_addr += static_cast<uint32_t>(n);
+      work_addr += static_cast<uint32_t>(n);
     }
   }
-  ps.work_addr = std::min(ps.work_addr, ps.device_size);
+  ps.work_addr = std::min(work_addr, ps.device_size);
+  ps.buffer_state_text = name;
+  status_redraw();
   if (ps.pic_mode == 1) pic_show_loaded_config();
   return 1;
 }
 
 void bin_load() {
-  file_load_command(bin_file_list, ".bin", "bin files", 3, "rb", bin_load_from);
+  file_load_command(bin_file_list, ".bin", "bin files", 3, bin_load_from);
 }
 
 void bin_write_image(FILE* file) {
@@ -67,4 +71,4 @@ void bin_write_image(FILE* file) {
   }
 }
 
-void bin_save() { save_dialog(".bin", "wb", false, bin_write_image); }
+void bin_save() { save_dialog(".bin", false, bin_write_image); }

@@ -17,6 +17,8 @@
 
 #include "app/state.h"
 #include "buffer/file_common.h"
+#include "chips/serial/pic_config.h"
+#include "chips/serial/serial.h"
 #include "platform/xms.h"
 #include "ui/window.h"
 
@@ -24,6 +26,33 @@ uint8_t data_window[kWindowSize];
 uint16_t pic_image[kPicImageWords];
 
 namespace {
+
+constexpr uint16_t kPicErased14 = 0x3FFF;
+constexpr uint16_t kPicErased12 = 0x0FFF;
+constexpr uint16_t kPicErasedData = 0x00FF;
+constexpr int kPicConfigWord = 0x2007;
+constexpr int kPicDataFirst = 0x2100, kPicDataEnd = 0x2140;
+
+uint16_t pic_erased_word() { return ps.pic12c50x == 1 ? kPicErased12 : kPicErased14; }
+
+void pic_image_fill(uint16_t erased) {
+  for (uint16_t& word : pic_image) word = erased;
+  for (int w = kPicDataFirst; w < kPicDataEnd; ++w) pic_image[w] = kPicErasedData;
+}
+
+// The image as pic_image_fill(erased) leaves it, the configuration word aside (the
+// settings dialog may have changed it).
+bool pic_image_blank(uint16_t erased) {
+  for (int w = 0; w < kPicImageWords; ++w) {
+    const bool data = w >= kPicDataFirst && w < kPicDataEnd;
+    if (w != kPicConfigWord && pic_image[w] != (data ? kPicErasedData : erased)) return false;
+  }
+  return true;
+}
+
+// Before any selection the image is that of an erased 14-bit part, with the
+// configuration word the start-up pic_config.
+[[maybe_unused]] const bool pic_image_started = (pic_image_fill(kPicErased14), true);
 
 struct PagingState {
   uint8_t page_changed = 0;
@@ -179,6 +208,33 @@ void buffer_reset() {
   paging = PagingState{};
   platform::xms_reset();
   std::memset(data_window, 0, sizeof data_window);
-  std::memset(pic_image, 0, sizeof pic_image);
+  pic_image_fill(kPicErased14);
   files_reset();
+}
+
+void pic_image_erase() { pic_image_fill(pic_erased_word()); }
+
+namespace {
+void pic_config_follow_part() {
+  pic_config_decode();
+  if (ps.pic_conf_shown == 0) return;
+  if (ps.pic12c50x == 1)
+    pic12_show_config();
+  else
+    pic_show_config();
+}
+}  // namespace
+
+void pic_image_clear() {
+  pic_image_erase();
+  ps.pic_config = pic_image[kPicConfigWord];
+  pic_config_follow_part();
+}
+
+void pic_image_part_selected() {
+  const uint16_t other = pic_erased_word() == kPicErased14 ? kPicErased12 : kPicErased14;
+  if (pic_image_blank(other))
+    pic_image_clear();
+  else
+    pic_config_follow_part();
 }

@@ -13,7 +13,8 @@ constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its 
 constexpr int kNameCells = 11;       // cells of the file-name field
 
 struct FileList {
-  std::string names[kMaxListedFiles];
+  std::string names[kMaxListedFiles];  // as the file system has them (UTF-8)
+  std::string shown[kMaxListedFiles];  // as the screen shows them (code page 437)
   const char* items[kMaxListedFiles + 1] = {};
   int count = 0;
   bool built = false;
@@ -35,32 +36,38 @@ extern uint32_t hex_high_water;
 std::string file_list_pick(FileList& list, const char* extension, const char* title,
                            int16_t top);
 
-// A load command: the user picks a file from the list (see file_list_pick); a file
-// that opens (fopen mode "r" or "rb") is given to load, one that does not ends the
-// command without a message.
+// A load command: the user picks a file from the list (see file_list_pick); a regular
+// file that opens is given to load, one that does not ends the command without a
+// message, and a name that is not a regular file (any more) is reported and not read.
 void file_load_command(FileList& list, const char* extension, const char* title, int16_t top,
-                       const char* mode, uint16_t (*load)(FILE* file, const char* name));
+                       uint16_t (*load)(FILE* file, const char* name));
 
-// The record loads: every line of the file goes to parse until one is refused; false
-// then (parse has reported it).
+// The record loads: every line of the file goes to parse until one is refused, or the
+// file cannot be read on; false then (reported, by parse or as a read error).
 bool record_lines_accepted(FILE* file, uint16_t (*parse)(const char* line));
+// After the reads of a load: true, reported, when one of them failed (an error, not
+// the end of the file).
+bool file_read_failed(FILE* file);
 // The end of a record load that succeeded: work_addr takes the high-water mark, which
 // starts again from 0, and the status panel shows the file name.
 void record_load_finish(const char* name);
 
 // The "ERROR" box of the file loads, width 30 or 40: the message, one key, closed.
 void hex_error(const char* message, int16_t width);
+// A file that could not be read or written: a beep and the "ERROR" box with what failed
+// and, for an errno value other than 0, why; as wide as the text needs.
+void file_failure(const char* what, int error = 0);
 
 // In the open window: asks for a name with "filename:", appends the extension.
 // False when the user pressed Esc.
 bool file_name_prompt(Window& w, const char* extension, std::string& name);
 
 // Opens info_window for a save and runs the prompt until a file of the name can be
-// created (fopen mode "w" or "wb"), which write_image then fills, or the user presses
-// Esc. beep_on_failure: a name that cannot be created is answered with a beep before
-// the next prompt.
-void save_dialog(const char* extension, const char* mode, bool beep_on_failure,
-                 void (*write_image)(FILE* file));
+// created, which write_image then fills, or the user presses Esc. beep_on_failure: a
+// name that cannot be created is answered with a beep before the next prompt. The file
+// replaces one of the name only once it is whole (see save_begin); a write that fails
+// is reported, and the save ends.
+void save_dialog(const char* extension, bool beep_on_failure, void (*write_image)(FILE* file));
 
 // Reads the pair of hexadecimal digits (either case) at text and moves past them;
 // false, with text unchanged, when either is not a digit. Stops at the terminator.
@@ -70,9 +77,6 @@ bool read_hex_byte(const char*& text, uint8_t& value);
 // Addresses at or beyond device_size are dropped and do not count.
 void record_store_byte(uint32_t address, uint8_t byte);
 
-// PicImage as a PIC leaves erasure: program and configuration words 0x3FFF (0x0FFF
-// for the 12-bit 12C50x), data EEPROM words 0x00FF.
-void pic_image_erase();
 // After a load in PIC mode: the configuration word, shown in its window.
 void pic_show_loaded_config();
 

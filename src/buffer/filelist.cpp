@@ -1,11 +1,17 @@
 // The file lists, the error box, the name prompt and the line reader of the file
 // commands.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "app/state.h"
 #include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
+#include "buffer/file_io.h"
 #include "buffer/files.h"
 #include "chips/serial/serial.h"
+#include "platform/codepage.h"
 #include "platform/dir.h"
 #include "platform/pit.h"
 #include "ui/input_line.h"
@@ -25,15 +31,27 @@ const char* const kBlankSlot = "             ";  // 13 blanks: the slot of an em
 
 std::string file_name_text;
 
+// The speaker and the delay timer share channel 2 of the interval timer.
+void timer_beep() {
+  pit_stop();
+  beep();
+  pit_start(0xB0);
+}
+
 void file_list_build(FileList& list, const char* extension, const char* title) {
   list.count = 0;
   for (const std::string& name : platform::list_files(extension)) {
     if (list.count == kMaxListedFiles) break;
-    if (name.size() > kLongestListedName) continue;
+    std::string shown = platform::name_to_cp437(name);
+    if (shown.size() > kLongestListedName) continue;
+    list.shown[list.count] = std::move(shown);
     list.names[list.count++] = name;
   }
-  if (list.count == 0) list.names[list.count++] = kBlankSlot;
-  for (int i = 0; i < list.count; ++i) list.items[i] = list.names[i].c_str();
+  if (list.count == 0) {
+    list.names[0] = list.shown[0] = kBlankSlot;
+    list.count = 1;
+  }
+  for (int i = 0; i < list.count; ++i) list.items[i] = list.shown[i].c_str();
   list.items[list.count] = nullptr;
   pick_define(list.file_pick_menu, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
               make_attr(15, 1), make_attr(7, 5), 0x63, 2, list.items, 0);
@@ -53,12 +71,22 @@ std::string file_list_pick(FileList& list, const char* extension, const char* ti
 }
 
 void file_load_command(FileList& list, const char* extension, const char* title, int16_t top,
-                       const char* mode, uint16_t (*load)(FILE* file, const char* name)) {
+                       uint16_t (*load)(FILE* file, const char* name)) {
   std::string name = file_list_pick(list, extension, title, top);
   if (name.empty()) return;
-  FILE* file = std::fopen(name.c_str(), mode);
-  if (!file) return;
-  load(file, name.c_str());
+  FILE* file = nullptr;
+  switch (load_open(name, file)) {
+    case LoadOpen::Failed:
+      return;
+    case LoadOpen::NotRegular:
+      // A name the list showed that is now a directory, FIFO or device: nothing of
+      // it is loaded and nothing changes.
+      file_failure(" Not a regular file");
+      return;
+    case LoadOpen::Opened:
+      break;
+  }
+  load(file, platform::name_to_cp437(name).c_str());  // the name goes on the screen
   std::fclose(file);
 }
 
@@ -66,6 +94,12 @@ bool record_lines_accepted(FILE* file, uint16_t (*parse)(const char* line)) {
   char line[kLineBufferSize];
   while (read_record_line(file, line))
     if (!parse(line)) return false;
+  return !file_read_failed(file);
+}
+
+bool file_read_failed(FILE* file) {
+  if (!std::ferror(file)) return false;
+  file_failure(" Error reading file", errno);
   return true;
 }
 
@@ -74,6 +108,16 @@ void record_load_finish(const char* name) {
   hex_high_water = 0;
   ps.buffer_state_text = name;
   status_redraw();
+}
+
+void file_failure(const char* what, int error) {
+  std::string message = what;
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  // Wide enough for the text, within the screen from column 17.
+  const int16_t width =
+      static_cast<int16_t>(std::clamp<size_t>(message.size() + 3, kReadErrorWidth, 64));
+  timer_beep();
+  hex_error(message.c_str(), width);
 }
 
 void hex_error(const char* message, int16_t width) {
@@ -95,27 +139,22 @@ bool file_name_prompt(Window& w, const char* extension, std::string& name) {
   if (result == -1) return false;
   file_name_text = text;
   file_name_text += extension;
-  name = file_name_text;
+  name = platform::cp437_to_utf8(file_name_text);  // typed on the screen, named in UTF-8
   return true;
 }
 
-void save_dialog(const char* extension, const char* mode, bool beep_on_failure,
-                 void (*write_image)(FILE* file)) {
+void save_dialog(const char* extension, bool beep_on_failure, void (*write_image)(FILE* file)) {
   win_open(info_window, 17, 5, 25, 3, nullptr, make_attr(15, 9), make_attr(0, 7), make_attr(3, 1),
            1);
   std::string name;
   while (file_name_prompt(info_window, extension, name)) {
-    if (FILE* file = std::fopen(name.c_str(), mode)) {
-      write_image(file);
-      std::fclose(file);
+    SaveFile save;
+    if (save_begin(name, save) == 0) {
+      write_image(save.file);
+      if (int error = save_finish(save)) file_failure(" Error writing file", error);
       break;
     }
-    if (beep_on_failure) {
-      // The speaker and the delay timer share channel 2 of the interval timer.
-      pit_stop();
-      beep();
-      pit_start(0xB0);
-    }
+    if (beep_on_failure) timer_beep();
   }
   win_close(info_window);
   file_name_text.clear();
@@ -146,13 +185,6 @@ void record_store_byte(uint32_t address, uint8_t byte) {
   if (address >= ps.device_size) return;
   buffer_put_byte(address, byte);
   if (address + 1 > hex_high_water) hex_high_water = address + 1;
-}
-
-void pic_image_erase() {
-  // The 12C50x words are 12 bits wide: their erased cells read 0x0FFF.
-  const uint16_t erased = ps.pic12c50x == 1 ? 0x0FFF : 0x3FFF;
-  for (uint16_t& word : pic_image) word = erased;
-  for (int w = 0x2100; w < 0x2140; ++w) pic_image[w] = 0x00FF;
 }
 
 void pic_show_loaded_config() {

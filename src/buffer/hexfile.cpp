@@ -13,6 +13,7 @@
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
+#include "buffer/records.h"
 
 namespace {
 
@@ -23,50 +24,32 @@ enum RecordType : uint8_t {
   ExtendedLinear = 4,
 };
 
-struct HexRecord {
-  uint8_t count;
-  uint16_t address;
-  uint8_t type;
-  uint8_t data[255];
-};
-
-enum class ReadResult { Ok, Malformed, BadChecksum };
-
 // The base that extended address records set; 0 at the start of every load.
 uint32_t extended_base = 0;
 
-// The record from the first ":" of the line; every field is read within the line.
-ReadResult read_record(const char* line, HexRecord& r) {
-  const char* p = std::strchr(line, ':');
-  if (!p) return ReadResult::Malformed;
-  ++p;
-  uint8_t high, low, checksum;
-  if (!read_hex_byte(p, r.count) || !read_hex_byte(p, high) || !read_hex_byte(p, low) ||
-      !read_hex_byte(p, r.type))
-    return ReadResult::Malformed;
-  r.address = static_cast<uint16_t>(high << 8 | low);
-  unsigned sum = r.count + high + low + r.type;
-  for (int i = 0; i < r.count; ++i) {
-    if (!read_hex_byte(p, r.data[i])) return ReadResult::Malformed;
-    sum += r.data[i];
-  }
-  if (!read_hex_byte(p, checksum)) return ReadResult::Malformed;
-  if (checksum != (256 - sum % 256) % 256) return ReadResult::BadChecksum;
-  return ReadResult::Ok;
+// Where the 12-bit PIC tools put the configuration word of a 12C508/509 in a HEX
+// file: word 0xFFF (byte address 0x1FFE). The 14-bit parts keep it at 0x2007.
+constexpr uint32_t kPic12ConfigWord = 0xFFF;
+constexpr uint32_t kPicConfigWord = 0x2007;
+
+// The PicImage word of a file's word address: with a 12C50x selected, the
+// configuration word of the file goes to the image's configuration word.
+uint32_t pic_image_index(uint32_t word_address) {
+  return ps.pic12c50x == 1 && word_address == kPic12ConfigWord ? kPicConfigWord : word_address;
 }
 
 // Reads the record and acts on what all record kinds share: errors are reported,
 // address records set the base. True when the line is accepted; data records are left
 // to the caller.
 bool take_record(const char* line, HexRecord& r) {
-  switch (read_record(line, r)) {
-    case ReadResult::Malformed:
+  switch (hex_read_record(line, r)) {
+    case RecordRead::Malformed:
       hex_error(kReadError, kReadErrorWidth);
       return false;
-    case ReadResult::BadChecksum:
+    case RecordRead::BadChecksum:
       hex_error(kChecksumError, kChecksumErrorWidth);
       return false;
-    case ReadResult::Ok:
+    case RecordRead::Ok:
       break;
   }
   if (r.type == ExtendedSegment || r.type == ExtendedLinear) {
@@ -82,18 +65,51 @@ bool take_record(const char* line, HexRecord& r) {
 
 void write_record(FILE* file, uint8_t count, uint16_t address, uint8_t type,
                   const uint8_t* data) {
-  unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
-  std::fprintf(file, ":%02X%02X%02X%02X", count, address >> 8, address & 0xFF, type);
-  for (int i = 0; i < count; ++i) {
-    std::fprintf(file, "%02X", data[i]);
-    sum += data[i];
-  }
-  std::fprintf(file, "%02X\n", (256 - sum % 256) % 256);
+  std::fputs(hex_record_line(count, address, type, data).c_str(), file);
 }
 
 void write_end_record(FILE* file) { write_record(file, 0, 0, End, nullptr); }
 
 }  // namespace
+
+RecordRead hex_read_record(const char* line, HexRecord& r) {
+  const char* p = std::strchr(line, ':');
+  if (!p) return RecordRead::Malformed;
+  ++p;
+  uint8_t high, low, checksum;
+  if (!read_hex_byte(p, r.count) || !read_hex_byte(p, high) || !read_hex_byte(p, low) ||
+      !read_hex_byte(p, r.type))
+    return RecordRead::Malformed;
+  r.address = static_cast<uint16_t>(high << 8 | low);
+  unsigned sum = r.count + high + low + r.type;
+  for (int i = 0; i < r.count; ++i) {
+    if (!read_hex_byte(p, r.data[i])) return RecordRead::Malformed;
+    sum += r.data[i];
+  }
+  if (!read_hex_byte(p, checksum)) return RecordRead::Malformed;
+  if (checksum != (256 - sum % 256) % 256) return RecordRead::BadChecksum;
+  return RecordRead::Ok;
+}
+
+std::string hex_record_line(uint8_t count, uint16_t address, uint8_t type, const uint8_t* data) {
+  char field[3];
+  std::string line = ":";
+  unsigned sum = 0;
+  auto put = [&](unsigned byte) {
+    std::snprintf(field, sizeof field, "%02X", byte & 0xFF);
+    line += field;
+    sum += byte & 0xFF;
+  };
+  put(count);
+  put(address >> 8);
+  put(address & 0xFF);
+  put(type);
+  for (int i = 0; i < count; ++i) put(data[i]);
+  std::snprintf(field, sizeof field, "%02X", (256 - sum % 256) % 256);
+  line += field;
+  line += '\n';
+  return line;
+}
 
 uint16_t hex_parse_record(const char* line) {
   HexRecord r;
@@ -111,7 +127,7 @@ uint16_t hex_parse_pic_record(const char* line) {
   // checked but not stored; words beyond PicImage are dropped.
   uint32_t word_address = (extended_base + r.address) / 2;
   for (int i = 0; i < r.count / 2; ++i) {
-    uint32_t w = word_address + i;
+    uint32_t w = pic_image_index(word_address + i);
     if (w >= static_cast<uint32_t>(kPicImageWords)) break;
     pic_image[w] = static_cast<uint16_t>(r.data[2 * i] | r.data[2 * i + 1] << 8);
     if (w + 1 > hex_high_water) hex_high_water = w + 1;
@@ -132,7 +148,7 @@ uint16_t hex_load_from(FILE* file, const char* name) {
   return 1;
 }
 
-void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, "r", hex_load_from); }
+void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, hex_load_from); }
 
 void hex_write_records(FILE* file, uint32_t byte_count) {
   uint8_t data[16];
@@ -174,7 +190,9 @@ void hex_write_image(FILE* file) {
     const uint32_t words =
         ps.pic12c50x == 1 ? 1024 : std::min<uint32_t>(ps.device_size, 0x2000);
     hex_write_pic_records(file, 0, 0, words);
-    hex_write_pic_records(file, 0x2007, 0x2007, 1);
+    // The configuration word where the tools for the part expect it.
+    hex_write_pic_records(file, kPicConfigWord,
+                          ps.pic12c50x == 1 ? kPic12ConfigWord : kPicConfigWord, 1);
     hex_write_pic_records(file, 0x2100, 0x2100, 64);
   } else {
     hex_write_records(file, std::min(ps.work_addr, ps.device_size));
@@ -182,4 +200,4 @@ void hex_write_image(FILE* file) {
   write_end_record(file);
 }
 
-void hex_save() { save_dialog(".hex", "w", true, hex_write_image); }
+void hex_save() { save_dialog(".hex", true, hex_write_image); }

@@ -12,6 +12,7 @@
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
+#include "buffer/records.h"
 
 namespace {
 
@@ -22,38 +23,26 @@ uint16_t refuse_malformed() {
   return 0;
 }
 
-// The record that starts the line: type, byte count, address_bytes of address, data,
-// checksum (the ones' complement of the low byte of the sum of the count, address and
-// data bytes). S1 addresses wrap at 64 KB.
-uint16_t take_srecord(const char* line, int address_bytes) {
-  const char* p = line + 2;
-  uint8_t count;
-  if (!read_hex_byte(p, count) || count < address_bytes + 1) return refuse_malformed();
-  unsigned sum = count;
-  uint32_t address = 0;
-  for (int i = 0; i < address_bytes; ++i) {
-    uint8_t b;
-    if (!read_hex_byte(p, b)) return refuse_malformed();
-    address = address << 8 | b;
-    sum += b;
-  }
-  int data_count = count - address_bytes - 1;
-  uint8_t data[255];
-  for (int i = 0; i < data_count; ++i) {
-    if (!read_hex_byte(p, data[i])) return refuse_malformed();
-    sum += data[i];
-  }
-  uint8_t checksum;
-  if (!read_hex_byte(p, checksum)) return refuse_malformed();
-  if (checksum != (~sum & 0xFF)) {
-    hex_error(kChecksumError, kChecksumErrorWidth);
-    return 0;
+// The record that starts the line, stored. wrap_64k: the addresses of the record's
+// bytes wrap at 64 KB, as the S1 mode keeps 16-bit addresses; where wider records are
+// taken, an S1 record that crosses 0xFFFF (as tools write one for a block starting
+// just below it) goes on above it.
+uint16_t take_srecord(const char* line, int address_bytes, bool wrap_64k) {
+  SRecord r;
+  switch (srec_read_record(line, address_bytes, r)) {
+    case RecordRead::Malformed:
+      return refuse_malformed();
+    case RecordRead::BadChecksum:
+      hex_error(kChecksumError, kChecksumErrorWidth);
+      return 0;
+    case RecordRead::Ok:
+      break;
   }
   ++data_records;
-  for (int i = 0; i < data_count; ++i) {
-    uint32_t a = address + i;
-    if (address_bytes == 2) a &= 0xFFFF;
-    record_store_byte(a, data[i]);
+  for (int i = 0; i < r.data_count; ++i) {
+    uint32_t a = r.address + i;
+    if (wrap_64k) a &= 0xFFFF;
+    record_store_byte(a, r.data[i]);
   }
   return 1;
 }
@@ -62,16 +51,39 @@ bool starts_with(const char* line, const char* type) { return std::strncmp(line,
 
 }  // namespace
 
+RecordRead srec_read_record(const char* line, int address_bytes, SRecord& r) {
+  const char* p = line + 2;
+  uint8_t count;
+  if (!read_hex_byte(p, count) || count < address_bytes + 1) return RecordRead::Malformed;
+  unsigned sum = count;
+  r.address = 0;
+  for (int i = 0; i < address_bytes; ++i) {
+    uint8_t b;
+    if (!read_hex_byte(p, b)) return RecordRead::Malformed;
+    r.address = r.address << 8 | b;
+    sum += b;
+  }
+  r.data_count = count - address_bytes - 1;
+  for (int i = 0; i < r.data_count; ++i) {
+    if (!read_hex_byte(p, r.data[i])) return RecordRead::Malformed;
+    sum += r.data[i];
+  }
+  uint8_t checksum;
+  if (!read_hex_byte(p, checksum)) return RecordRead::Malformed;
+  if (checksum != (~sum & 0xFF)) return RecordRead::BadChecksum;
+  return RecordRead::Ok;
+}
+
 uint16_t srec_parse_s1(const char* line) {
-  if (starts_with(line, "S1")) return take_srecord(line, 2);
+  if (starts_with(line, "S1")) return take_srecord(line, 2, true);
   if (std::strstr(line, "S1")) return refuse_malformed();
   return 1;
 }
 
 uint16_t srec_parse_s3(const char* line) {
-  if (starts_with(line, "S3")) return take_srecord(line, 4);
-  if (starts_with(line, "S2")) return take_srecord(line, 3);
-  if (starts_with(line, "S1")) return take_srecord(line, 2);
+  if (starts_with(line, "S3")) return take_srecord(line, 4, false);
+  if (starts_with(line, "S2")) return take_srecord(line, 3, false);
+  if (starts_with(line, "S1")) return take_srecord(line, 2, false);
   if (std::strstr(line, "S3") || std::strstr(line, "S2") || std::strstr(line, "S1"))
     return refuse_malformed();
   return 1;
@@ -92,5 +104,5 @@ uint16_t srec_load_from(FILE* file, const char* name) {
 }
 
 void srec_load() {
-  file_load_command(hex_file_list, ".hex", "hex files S3", 4, "r", srec_load_from);
+  file_load_command(hex_file_list, ".hex", "hex files S3", 4, srec_load_from);
 }

@@ -6,6 +6,7 @@
 #include "app/state.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
+#include "platform/signals.h"
 #include "ui/window.h"
 
 namespace {
@@ -81,9 +82,26 @@ void power_cycle(bool strobe, bool pauses) {
 void control_set(uint16_t bits, bool on) { shadow_set(ps.control_shadow, bits, on); }
 void data_set(uint16_t bits, bool on) { shadow_set(ps.data_shadow, bits, on); }
 
-void write_control() { platform::port_out(ps.port_control_addr, static_cast<uint8_t>(ps.control_shadow)); }
-void write_data() { platform::port_out(ps.port_data_addr, static_cast<uint8_t>(ps.data_shadow)); }
-void write_data_byte(uint8_t byte) { platform::port_out(ps.port_data_addr, byte); }
+// After a signal the next access ends the routine (or takes a held-back stop), and
+// from the emergency write on nothing may power the socket again.
+void write_control() {
+  const auto value = static_cast<uint8_t>(ps.control_shadow);
+  const bool powered = (value & vcc_on) || !(value & vpp_off);
+  if (platform::g_port_alarm) [[unlikely]] {
+    platform::port_checkpoint();
+    if (powered && platform::port_refuses_power()) return;
+  }
+  platform::port_out(ps.port_control_addr, value);
+  platform::socket_power_changed(powered);
+  if (platform::g_port_alarm && !powered) [[unlikely]] platform::port_checkpoint();
+}
+
+void write_data() { write_data_byte(static_cast<uint8_t>(ps.data_shadow)); }
+
+void write_data_byte(uint8_t byte) {
+  if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
+  platform::port_out(ps.port_data_addr, byte);
+}
 
 void control_write(uint16_t bits, bool on) {
   control_set(bits, on);
@@ -95,7 +113,10 @@ void data_write(uint16_t bits, bool on) {
   write_data();
 }
 
-uint8_t read_status() { return platform::port_in(ps.port_status_addr); }
+uint8_t read_status() {
+  if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
+  return platform::port_in(ps.port_status_addr);
+}
 uint16_t serial_line() { return (read_status() & serial_in) ? 0 : 1; }
 
 void power_up() {

@@ -4,9 +4,9 @@
 // parport  ppdev on the two device files, real clock
 // io       direct port I/O, real clock
 //
-// The real backends are wrapped in a guard that remembers the last port base used
-// (so that a signal handler can bring that port to the idle state) and, with a trace
-// file, records every register write and status read as line changes.
+// The real backends are wrapped in a guard through which a signal handler brings
+// every opened port to the idle state and which, with a trace file, records every
+// register write and status read as line changes.
 #include "platform/backend.h"
 #include "platform/realtime.h"
 
@@ -31,7 +31,6 @@ class GuardPort : public PortIo {
     start_ns_ = clock().now_ns();
   }
   void out(uint16_t address, uint8_t value) override {
-    base_ = static_cast<uint16_t>(address & ~7u);
     inner_->out(address, value);
     if (!trace_) return;
     if ((address & 7u) == 0) sample_.data = value;
@@ -47,11 +46,7 @@ class GuardPort : public PortIo {
     }
     return v;
   }
-  // Async-signal-safe: two plain port writes on the raw backend.
-  void emergency_off() {
-    inner_->out(static_cast<uint16_t>(base_ + 2), kIdleControl);
-    inner_->out(base_, kIdleData);
-  }
+  void emergency_idle() override { inner_->emergency_idle(); }
 
  private:
   void record() {
@@ -62,7 +57,6 @@ class GuardPort : public PortIo {
 
   std::unique_ptr<PortIo> inner_;
   sim::Trace* trace_;
-  volatile uint16_t base_ = 0x378;
   uint64_t start_ns_ = 0;
   sim::TraceSample sample_;
 };
@@ -95,6 +89,7 @@ std::string backend_start(const BackendOptions& options) {
     if (!options.socket_spec.empty()) error = socket_fix(options.socket_spec);
     if (error.empty()) error = open_trace(options);
     if (!error.empty()) {
+      socket_discard();
       backend_stop();
       return error;
     }
@@ -131,9 +126,8 @@ std::string backend_start(const BackendOptions& options) {
   return "";
 }
 
-void backend_stop() {
+std::string backend_stop() {
   const std::string error = socket_save();
-  if (!error.empty()) std::fprintf(stderr, "tarn: %s\n", error.c_str());
   g_guard = nullptr;
   set_port_io(nullptr);
   set_clock(nullptr);
@@ -143,12 +137,13 @@ void backend_stop() {
   g_backend.sim_port.reset();
   g_backend.board.reset();
   g_backend.trace.reset();  // closes the trace file
+  return error;
 }
 
 void backend_emergency_off() {
   // The simulated board has nothing to protect, and its chip models may allocate:
   // only a real port is written from a signal handler.
-  if (GuardPort* guard = g_guard) guard->emergency_off();
+  if (GuardPort* guard = g_guard) guard->emergency_idle();
 }
 
 }  // namespace platform

@@ -18,10 +18,11 @@ struct BackendOptions {
 // stderr (the program then exits without touching the terminal).
 std::string backend_start(const BackendOptions& options);
 // At exit, after the power_off state was written: releases devices, writes the
-// socket file back, closes the trace.
-void backend_stop();
-// From a signal handler: write the power_off register values to the port at once.
-// Async-signal-safe.
+// socket file back when the chip changed, closes the trace. Returns "" or the message
+// of a socket file that could not be saved.
+std::string backend_stop();
+// From a signal handler: every real port opened goes to the power_off state at once
+// (address register included). Async-signal-safe; nothing on the simulated board.
 void backend_emergency_off();
 
 }  // namespace platform

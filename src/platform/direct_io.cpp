@@ -2,6 +2,8 @@
 // processor's own IN and OUT instructions. Needs root and an x86 processor. Only the
 // three registers of lpt1 (0x378) and lpt2 (0x278) are ever touched; any other
 // address reads 0xFF and ignores writes.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -20,6 +22,19 @@ namespace {
 constexpr uint16_t kLptBase[2] = {0x378, 0x278};
 constexpr unsigned long kRegisters = 3;
 
+// What to do about a refused ioperm, for the user.
+std::string ioperm_advice(int error) {
+  std::string text = std::string("direct port I/O at 0x378: ") + std::strerror(error);
+  if (error == ENOSYS)
+    return text + ". This kernel offers no direct port I/O (a virtual machine, or built "
+                  "without it): use --port=parport";
+  if (error == EPERM && direct_io_calls.geteuid() == 0)
+    return text + ". The kernel refuses direct port I/O even to root (kernel lockdown, "
+                  "Secure Boot, or a virtual machine): use --port=parport";
+  if (error == EPERM || error == EACCES) return text + ". It needs root (sudo), or use --port=parport";
+  return text + ". Use --port=parport";
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 int sys_ioperm(unsigned long from, unsigned long count, int on) { return ::ioperm(from, count, on); }
 void sys_outb(uint8_t value, uint16_t port) { ::outb(value, port); }
@@ -33,10 +48,14 @@ class DirectIoPort final : public PortIo {
   ~DirectIoPort() override {
     for (int n = 0; n < 2; ++n) {
       if (!granted_[n]) continue;
-      direct_io_calls.outb(kIdleControl, kLptBase[n] + 2);
-      direct_io_calls.outb(kIdleData, kLptBase[n]);
+      idle(n);
       direct_io_calls.ioperm(kLptBase[n], kRegisters, 0);
     }
+  }
+
+  void emergency_idle() override {
+    for (int n = 0; n < 2; ++n)
+      if (granted_[n]) idle(n);
   }
 
   void out(uint16_t address, uint8_t value) override {
@@ -48,6 +67,13 @@ class DirectIoPort final : public PortIo {
   }
 
  private:
+  static void idle(int n) {
+    const uint16_t base = kLptBase[n];
+    write_idle_state([base](uint8_t reg, uint8_t value) {
+      direct_io_calls.outb(value, static_cast<uint16_t>(base + reg));
+    });
+  }
+
   bool granted(uint16_t address) const {
     for (int n = 0; n < 2; ++n)
       if (granted_[n] && address >= kLptBase[n] && address < kLptBase[n] + kRegisters) return true;
@@ -60,9 +86,9 @@ class DirectIoPort final : public PortIo {
 }  // namespace
 
 #if defined(__x86_64__) || defined(__i386__)
-DirectIoCalls direct_io_calls{sys_ioperm, sys_outb, sys_inb};
+DirectIoCalls direct_io_calls{sys_ioperm, sys_outb, sys_inb, ::geteuid};
 #else
-DirectIoCalls direct_io_calls{nullptr, nullptr, nullptr};
+DirectIoCalls direct_io_calls{nullptr, nullptr, nullptr, ::geteuid};
 #endif
 
 std::unique_ptr<PortIo> make_direct_io_port(std::string& error) {
@@ -77,8 +103,7 @@ std::unique_ptr<PortIo> make_direct_io_port(std::string& error) {
     if (n == 0 && !granted[0]) lpt1_errno = errno;
   }
   if (!granted[0]) {
-    error = std::string("direct port I/O at 0x378: ") + std::strerror(lpt1_errno) +
-            ". It needs root (sudo), or use --port=parport";
+    error = ioperm_advice(lpt1_errno);
     if (granted[1]) direct_io_calls.ioperm(kLptBase[1], kRegisters, 0);
     return nullptr;
   }

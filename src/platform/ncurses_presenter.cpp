@@ -11,44 +11,31 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/poll_gate.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
 namespace {
 
 constexpr int kEscDelayMs = 25;  // a lone Esc is answered after this, not after a second
-constexpr int kCtrlEndKey = KEY_MAX + 0x400;  // our own code for Ctrl-End sequences
+constexpr mmask_t kButtons = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED |
+                             BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON3_CLICKED;
+constexpr uint64_t kKeyPollIntervalNs = 1000000;  // the terminal is asked once a millisecond
 
 // PC colour numbers 0-7 in curses' order.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short curses_colour(int pc) { return static_cast<short>(kPcToCurses[pc & 7] + (pc & 8 ? 8 : 0)); }
-
-struct KeyMap {
-  int curses;
-  uint16_t key;
-};
-
-constexpr KeyMap kFunctionKeys[] = {
-    {KEY_ENTER, keys::Enter},  {KEY_BACKSPACE, keys::Backspace},
-    {KEY_HOME, keys::Home},    {KEY_A1, keys::Home},
-    {KEY_UP, keys::Up},        {KEY_PPAGE, keys::PgUp},
-    {KEY_A3, keys::PgUp},      {KEY_LEFT, keys::Left},
-    {KEY_RIGHT, keys::Right},  {KEY_END, keys::End},
-    {KEY_C1, keys::End},       {KEY_DOWN, keys::Down},
-    {KEY_NPAGE, keys::PgDn},   {KEY_C3, keys::PgDn},
-    {KEY_IC, keys::Ins},       {KEY_DC, keys::Del},
-    {KEY_BTAB, 0x0F00},        {kCtrlEndKey, keys::CtrlEnd},
-    {KEY_F(11), keys::F11},    {KEY_F(12), keys::F12},
-};
 
 struct KeySequence {
   const char* sequence;
@@ -69,12 +56,20 @@ constexpr KeySequence kAlternateSequences[] = {
 
 enum class Colours { Sixteen, EightBold, Mono };
 
-class NcursesPresenter final : public Presenter {
+class NcursesPresenter final : public Presenter, private KeyDecoder {
  public:
   bool start(std::string& error);
   void stop();
   void emergency_restore() {
     if (screen_) endwin();
+  }
+  void suspend() {
+    if (screen_) endwin();
+  }
+  void resume() {
+    if (!screen_) return;
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
   }
 
   void flush() override;
@@ -83,6 +78,9 @@ class NcursesPresenter final : public Presenter {
   bool enhanced_keyboard() override { return true; }
   bool mouse_present() override { return mouse_ok_; }
   void mouse_show(bool on) override { mouse_shown_ = on; }
+  void mouse_report(bool on) override {
+    if (screen_ && mouse_ok_) mousemask(on ? kButtons : 0, nullptr);
+  }
   int mouse_releases(int button, int& col, int& row) override;
   void beep() override { ::beep(); }
   void set_cursor(CursorShape shape) override;
@@ -105,13 +103,12 @@ class NcursesPresenter final : public Presenter {
     while (pump(0)) {
     }
   }
-  void take(int rc, wint_t ch);
-  void take_escape();
-  void skip_sequence();
-  void take_mouse();
-  void queue(uint16_t k) {
+  bool next_now(TermEvent& e) override;
+  void emit(uint16_t k) override {
     if (!too_small_ && k != 0) pending_.push_back(k);
   }
+  void other_code(int code) override;
+  void take_mouse();
 
   SCREEN* screen_ = nullptr;
   Colours colours_ = Colours::Mono;
@@ -122,7 +119,7 @@ class NcursesPresenter final : public Presenter {
   uint64_t shown_generation_ = 0;
   Cell shadow_[kScreenWidth * kScreenHeight] = {};
   CursorShape shape_ = CursorShape::Normal;
-  std::vector<int> ctrl_end_codes_;
+  PollGate key_gate_{kKeyPollIntervalNs, monotonic_ns};
   std::deque<uint16_t> pending_;
   int releases_[2] = {0, 0};
   int last_col_[2] = {0, 0}, last_row_[2] = {0, 0};
@@ -139,6 +136,7 @@ void choose_locale() {
 
 bool NcursesPresenter::start(std::string& error) {
   if (screen_) return true;
+  error.clear();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "Tarn needs a terminal: its input and output must be a terminal.";
     return false;
@@ -151,8 +149,18 @@ bool NcursesPresenter::start(std::string& error) {
     return false;
   }
   set_term(screen_);
-  if (COLS < kScreenWidth || LINES < kScreenHeight) {
+  char cup[] = "cup";
+  const char* move = tigetstr(cup);
+  if (!move || move == reinterpret_cast<char*>(-1)) {
+    // Without cursor addressing (a dumb terminal, an editor's shell buffer) no screen
+    // can be drawn.
+    const char* term = getenv("TERM");
+    error = std::string("Tarn cannot drive this terminal (TERM=") + (term ? term : "") +
+            "): it cannot move the cursor. Run Tarn in a terminal such as xterm.";
+  } else if (COLS < kScreenWidth || LINES < kScreenHeight) {
     error = terminal_size_message(COLS, LINES);
+  }
+  if (!error.empty()) {
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
@@ -167,9 +175,7 @@ bool NcursesPresenter::start(std::string& error) {
   set_escdelay(kEscDelayMs);
   setup_colours();
   setup_keys();
-  const mmask_t buttons = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED |
-                          BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON3_CLICKED;
-  mouse_ok_ = mousemask(buttons, nullptr) != 0 && has_mouse();
+  mouse_ok_ = mousemask(kButtons, nullptr) != 0 && has_mouse();
   mouseinterval(0);  // releases as they come, not held back to make clicks
   too_small_ = false;
   shadow_valid_ = false;
@@ -214,16 +220,15 @@ void NcursesPresenter::setup_colours() {
 // Ctrl-End has no fixed curses code: take the terminal's own if it names one, and bind
 // the sequences that xterm- and rxvt-like terminals send.
 void NcursesPresenter::setup_keys() {
-  ctrl_end_codes_.clear();
-  ctrl_end_codes_.push_back(kCtrlEndKey);
+  ctrl_end_codes.assign(1, kCtrlEndKey);
   char name[] = "kEND5";
   const char* seq = tigetstr(name);
   if (seq && seq != reinterpret_cast<char*>(-1))
-    if (const int code = key_defined(seq); code > 0) ctrl_end_codes_.push_back(code);
+    if (const int code = key_defined(seq); code > 0) ctrl_end_codes.push_back(code);
   for (const char* s : {"\033[1;5F", "\033[8^", "\033[4;5~"}) {
     const int code = key_defined(s);
     if (code > 0)
-      ctrl_end_codes_.push_back(code);
+      ctrl_end_codes.push_back(code);
     else if (code == 0)
       define_key(s, kCtrlEndKey);
   }
@@ -245,11 +250,14 @@ void NcursesPresenter::style_of(uint8_t attr, attr_t& a, short& pair) const {
       pair = static_cast<short>(bg * 8 + (7 - (fg & 7)));
       if (fg & 8) a |= A_BOLD;
       break;
-    case Colours::Mono:
+    case Colours::Mono: {
       pair = 0;
-      if (bg != 0) a |= A_REVERSE;
-      if (fg & 8) a |= A_BOLD;
+      const MonoStyle m = mono_style(attr);
+      if (m.reverse) a |= A_REVERSE;
+      if (m.bold) a |= A_BOLD;
+      if (m.underline) a |= A_UNDERLINE;
       break;
+    }
   }
 }
 
@@ -306,7 +314,9 @@ void NcursesPresenter::flush() {
 
 void NcursesPresenter::show_size_message() {
   werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, terminal_size_message(COLS, LINES).c_str());
+  int row = 0;
+  for (const std::string& line : wrap_words(terminal_size_message(COLS, LINES), COLS))
+    mvwaddstr(stdscr, row++, 0, line.c_str());
   curs_set(0);
   wrefresh(stdscr);
 }
@@ -333,54 +343,22 @@ bool NcursesPresenter::pump(int timeout_ms) {
   wint_t ch = 0;
   const int rc = wget_wch(stdscr, &ch);
   if (rc == ERR) return false;
-  take(rc, ch);
+  take(TermEvent{rc == KEY_CODE_YES, static_cast<uint32_t>(ch)});
   return true;
 }
 
-void NcursesPresenter::take(int rc, wint_t ch) {
-  if (rc == KEY_CODE_YES) {
-    const int code = static_cast<int>(ch);
-    if (code == KEY_RESIZE) return on_resize();
-    if (code == KEY_MOUSE) return take_mouse();
-    if (code >= KEY_F(1) && code <= KEY_F(10))
-      return queue(static_cast<uint16_t>(keys::F1 + ((code - KEY_F(1)) << 8)));
-    for (int c : ctrl_end_codes_)
-      if (code == c) return queue(keys::CtrlEnd);
-    for (const KeyMap& m : kFunctionKeys)
-      if (code == m.curses) return queue(m.key);
-    return;
-  }
-  if (ch == 0x1B) return take_escape();
-  if (ch == 0x7F) return queue(keys::Backspace);
-  if (ch < 0x80) return queue(keys::of_char(static_cast<char>(ch)));
-  uint8_t byte;
-  if (unicode_to_cp437(static_cast<char32_t>(ch), byte)) queue(byte);
-}
-
-// ESC and a letter at once is the letter with Alt (Alt-M switches the mouse); a lone
-// ESC, or one before anything else, is the Esc key.
-void NcursesPresenter::take_escape() {
+bool NcursesPresenter::next_now(TermEvent& e) {
   wtimeout(stdscr, 0);
-  wint_t next = 0;
-  const int rc = wget_wch(stdscr, &next);
-  if (rc == OK && next < 0x80 && std::isalpha(static_cast<int>(next))) {
-    const char lower = static_cast<char>(std::tolower(static_cast<int>(next)));
-    return queue(keys::of_char(lower) & 0xFF00);
-  }
-  if (rc == OK && (next == '[' || next == 'O')) return skip_sequence();
-  queue(keys::Esc);
-  if (rc != ERR) take(rc, next);
+  wint_t ch = 0;
+  const int rc = wget_wch(stdscr, &ch);
+  if (rc == ERR) return false;
+  e = TermEvent{rc == KEY_CODE_YES, static_cast<uint32_t>(ch)};
+  return true;
 }
 
-// The rest of an escape sequence that no key is bound to (a key of some other
-// terminal): its parameter bytes up to the final byte are dropped, and with them the
-// whole key, rather than being taken as Esc and a few characters.
-void NcursesPresenter::skip_sequence() {
-  for (int n = 0; n < 16; ++n) {
-    wint_t c = 0;
-    if (wget_wch(stdscr, &c) != OK) return;
-    if (c >= 0x40 && c <= 0x7E) return;
-  }
+void NcursesPresenter::other_code(int code) {
+  if (code == KEY_RESIZE) on_resize();
+  if (code == KEY_MOUSE) take_mouse();
 }
 
 void NcursesPresenter::take_mouse() {
@@ -397,15 +375,25 @@ void NcursesPresenter::take_mouse() {
     }
 }
 
+// The abort check of the chip loops comes here after every byte: the terminal is
+// asked only when the gate lets the call through, about once a millisecond, which
+// still answers Esc at once as a person sees it.
 bool NcursesPresenter::key_waiting() {
-  flush_throttled();
-  drain();
+  if (key_gate_.due()) {
+    flush_throttled();
+    drain();
+  }
   return !pending_.empty();
 }
 
 uint16_t NcursesPresenter::read_key() {
   flush();
-  while (pending_.empty()) pump(-1);
+  key_gate_.restart();
+  flush_throttled_restart();
+  while (pending_.empty()) {
+    KeyWait wait;  // a signal that ends or stops the program wakes the read
+    pump(-1);
+  }
   const uint16_t k = pending_.front();
   pending_.pop_front();
   return k;
@@ -413,6 +401,9 @@ uint16_t NcursesPresenter::read_key() {
 
 void NcursesPresenter::wait_input() {
   flush();
+  key_gate_.restart();
+  flush_throttled_restart();
+  KeyWait wait;
   if (pending_.empty() && releases_[0] == 0 && releases_[1] == 0) pump(-1);
 }
 
@@ -431,10 +422,53 @@ int NcursesPresenter::mouse_releases(int button, int& col, int& row) {
 bool ncurses_start(std::string& error) { return terminal.start(error); }
 void ncurses_stop() { terminal.stop(); }
 void terminal_emergency_restore() { terminal.emergency_restore(); }
+void terminal_suspend() { terminal.suspend(); }
+void terminal_resume() { terminal.resume(); }
 
 std::string terminal_size_message(int cols, int rows) {
   return "Tarn needs a terminal of at least 80 x 25 characters (this one is " +
          std::to_string(cols) + " x " + std::to_string(rows) + ").";
+}
+
+std::vector<std::string> wrap_words(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  if (width < 1) return lines;
+  const auto w = static_cast<size_t>(width);
+  std::string line;
+  auto end_line = [&] {
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(text.find(' ', i), text.size());
+    std::string word = text.substr(i, end - i);
+    i = end;
+    if (!line.empty() && line.size() + 1 + word.size() > w) end_line();
+    for (; word.size() > w; word.erase(0, w)) {  // no blank to break at: cut the word
+      end_line();
+      lines.push_back(word.substr(0, w));
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  end_line();
+  return lines;
+}
+
+MonoStyle mono_style(uint8_t attr) {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  constexpr int kLightBackgrounds = 1 << 3 | 1 << 4 | 1 << 5 | 1 << 6 | 1 << 7;
+  constexpr int kHotKeyColours = 1 << 9 | 1 << 10 | 1 << 11 | 1 << 12 | 1 << 13;
+  MonoStyle m;
+  m.reverse = (kLightBackgrounds >> bg) & 1;
+  m.bold = (fg & 8) != 0;
+  m.underline = (kHotKeyColours >> fg) & 1;
+  m.blink = (attr & 0x80) != 0;
+  return m;
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // The terminal presenter: shows the console cell array on a terminal through ncursesw
 // and turns the terminal's keys and mouse releases into PC key words and button counts.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,7 +22,27 @@ void ncurses_stop();
 // is expected to end the process right after.
 void terminal_emergency_restore();
 
+// A stop of the process: the terminal is given back as at the end, and taken again
+// (screen redrawn) when the process continues. Nothing happens when not started.
+void terminal_suspend();
+void terminal_resume();
+
 // The message shown for a terminal of cols x rows characters.
 std::string terminal_size_message(int cols, int rows);
+// Text broken into lines of at most width columns at its blanks; a word longer than a
+// line is cut.
+std::vector<std::string> wrap_words(const std::string& text, int width);
+
+// How a cell attribute shows on a terminal without colour. Light backgrounds (cyan,
+// red, magenta, brown, grey) are reverse video, dark ones (black, blue, green) normal,
+// so that the highlighted item (on blue) stands out of a pull-down (on magenta) and the
+// selected bar title (on red) out of the bar (on blue); bright foregrounds are bold,
+// and the bright colours the hot-key letters use (blue, green, cyan, red, magenta)
+// are also underlined.
+struct MonoStyle {
+  bool reverse = false, bold = false, underline = false, blink = false;
+  bool operator==(const MonoStyle&) const = default;
+};
+MonoStyle mono_style(uint8_t attr);
 
 }  // namespace platform

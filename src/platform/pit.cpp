@@ -5,6 +5,8 @@
 
 #include <time.h>
 
+#include "platform/terminal.h"
+
 namespace platform {
 
 namespace {
@@ -48,9 +50,24 @@ void pit_start(uint16_t control_word) {
   platform::g_pit.running = true;
 }
 
+// A long wait (a 28F erase pulse, the settling waits of the AT29C) shows the screen
+// if it changed and was not shown for ~20 ms, so that a loop that prints nothing for
+// seconds does not look frozen. The flush happens inside the wait: its time counts
+// towards the ticks, and the wait is only longer if the flush outlasts it.
 void pit_delay(uint16_t ticks) {
   if (ticks == 0) return;
-  platform::clock().wait_ticks(ticks);
+  platform::Clock& clock = platform::clock();
+  if (ticks >= platform::kScreenWaitTicks) {
+    const uint64_t start = clock.now_ns();
+    platform::presenter().show_during_wait();
+    const uint64_t spent = clock.now_ns() - start;
+    const uint64_t wanted = platform::ticks_to_ns(ticks);
+    if (spent >= wanted) return;
+    if (spent > 0)
+      ticks = static_cast<uint16_t>(((wanted - spent) * platform::kPitHz + 999999999ull) /
+                                    1000000000ull);
+  }
+  clock.wait_ticks(ticks);
 }
 
 void pit_stop() {

@@ -7,6 +7,8 @@
 namespace platform {
 
 constexpr uint32_t kPitHz = 1193182;
+// Waits this long or longer may show the screen while they wait (about 4 ms).
+constexpr uint16_t kScreenWaitTicks = 5000;
 
 // Nanoseconds in a number of ticks, rounded up so that a wait is never short.
 constexpr uint64_t ticks_to_ns(uint64_t ticks) {

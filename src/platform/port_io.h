@@ -10,6 +10,9 @@ class PortIo {
   virtual ~PortIo() = default;
   virtual void out(uint16_t address, uint8_t value) = 0;
   virtual uint8_t in(uint16_t address) = 0;
+  // From a signal handler: every real port this backend has opened goes to the
+  // board's idle state at once. Async-signal-safe; nothing for other backends.
+  virtual void emergency_idle() {}
 };
 
 extern PortIo* g_port_io;

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "platform/pit.h"
 #include "platform/ppdev.h"
 #include "platform/real_port.h"
 
@@ -36,6 +38,18 @@ std::string open_advice(const std::string& path, int error) {
     return path + ": no such parallel port. Load the kernel modules parport_pc and ppdev "
                   "(sudo modprobe parport_pc ppdev), or name another device file.";
   return path + ": " + std::strerror(error);
+}
+
+// What to do about a failed ioctl, for the user.
+std::string ioctl_advice(const std::string& path, const char* name, int error) {
+  std::string text = path + ": " + name + " failed: " + std::strerror(error);
+  if (error == ENOTTY)
+    text += ". " + path + " is not a parallel-port device (ppdev): name the ppdev file of the "
+            "port, such as /dev/parport0";
+  else if (error == ENXIO && std::strcmp(name, "PPCLAIM") == 0)
+    text += ". Another driver holds the port: unload the printer driver (sudo modprobe -r lp) "
+            "or stop the program that uses it";
+  return text + ".";
 }
 
 class PpdevPort final : public PortIo {
@@ -61,25 +75,33 @@ class PpdevPort final : public PortIo {
       lpt.error = open_advice(lpt.path, errno);
       return false;
     }
-    uint8_t control = kIdleControl, data = kIdleData;
     if (!call(lpt, PPEXCL, nullptr, "PPEXCL") || !call(lpt, PPCLAIM, nullptr, "PPCLAIM")) {
-      lpt.error += ". Another driver may hold the port: unload the printer driver (sudo "
-                   "modprobe -r lp) or stop the program that uses it.";
       ppdev_calls.close(lpt.fd);
       lpt.fd = -1;
       return false;
     }
-    if (!call(lpt, PPWCONTROL, &control, "PPWCONTROL") || !call(lpt, PPWDATA, &data, "PPWDATA")) {
+    if (!write_idle(lpt)) {
       ppdev_calls.ioctl(lpt.fd, PPRELEASE, nullptr);
       ppdev_calls.close(lpt.fd);
       lpt.fd = -1;
       return false;
     }
+    lpt.claimed = 1;
     return true;
   }
 
   // The message of a failed claim, taken over by the caller (not repeated at the end).
   std::string take_error(int n) { return std::move(lpt_[n].error); }
+
+  void emergency_idle() override {
+    for (Lpt& lpt : lpt_) {
+      if (!lpt.claimed) continue;
+      const int fd = lpt.fd;
+      write_idle_state([fd](uint8_t reg, uint8_t value) {
+        ppdev_calls.ioctl(fd, reg == kControlReg ? PPWCONTROL : PPWDATA, &value);
+      });
+    }
+  }
 
   void out(uint16_t address, uint8_t value) override {
     uint16_t reg = 0;
@@ -103,6 +125,7 @@ class PpdevPort final : public PortIo {
   struct Lpt {
     std::string path;
     int fd = -1;
+    volatile std::sig_atomic_t claimed = 0;  // fd is claimed: the signal handler may write
     bool tried = false;
     std::string error;  // first failure, shown at the end when not shown at start
   };
@@ -123,15 +146,25 @@ class PpdevPort final : public PortIo {
 
   bool call(Lpt& lpt, unsigned long request, void* arg, const char* name) {
     if (ppdev_calls.ioctl(lpt.fd, request, arg) == 0) return true;
-    if (lpt.error.empty()) lpt.error = lpt.path + ": " + name + " failed: " + std::strerror(errno);
+    if (lpt.error.empty()) lpt.error = ioctl_advice(lpt.path, name, errno);
     return false;
+  }
+
+  // The idle state through the driver; false when a write fails.
+  bool write_idle(Lpt& lpt) {
+    bool ok = true;
+    write_idle_state([&](uint8_t reg, uint8_t value) {
+      if (!ok) return;
+      ok = reg == kControlReg ? call(lpt, PPWCONTROL, &value, "PPWCONTROL")
+                              : call(lpt, PPWDATA, &value, "PPWDATA");
+    });
+    return ok;
   }
 
   // The idle state, then the port goes back to the driver.
   void release(Lpt& lpt) {
-    uint8_t control = kIdleControl, data = kIdleData;
-    call(lpt, PPWCONTROL, &control, "PPWCONTROL");
-    call(lpt, PPWDATA, &data, "PPWDATA");
+    lpt.claimed = 0;
+    write_idle(lpt);
     call(lpt, PPRELEASE, nullptr, "PPRELEASE");
     ppdev_calls.close(lpt.fd);
     lpt.fd = -1;
@@ -143,6 +176,11 @@ class PpdevPort final : public PortIo {
 }  // namespace
 
 PpdevCalls ppdev_calls{sys_open, sys_ioctl, ::close};
+
+void pause_tick() {
+  RealClock clock;
+  clock.wait_ticks(1);
+}
 
 std::unique_ptr<PortIo> make_ppdev_port(const std::string& lpt1, const std::string& lpt2,
                                         std::string& error) {

@@ -32,8 +32,11 @@ void request_realtime(std::string& note) {
     missing += std::string("locked memory (") + std::strerror(errno) + ")";
   }
   if (missing.empty()) return;
-  note = "tarn: running without " + missing +
-         ": waits on the board may run longer than asked; run as root for exact timing";
+  note = "running without " + missing +
+         ": while other programs keep the processor busy, a wait on the board may last "
+         "tens of milliseconds longer than asked, enough to end an AT29C sector load early "
+         "and write it wrong. The README (Real boards) says how to allow both to the lp "
+         "group, or run as root";
 }
 
 }  // namespace platform

@@ -2,10 +2,18 @@
 // device type gets its own chip the first time it is selected (fresh, erased) and
 // keeps it for the run, so what was programmed is still there when the type is chosen
 // again. With --socket=TYPE[:FILE] one chip stays in the socket whatever is selected,
-// its contents kept in FILE.
+// its contents kept in FILE. The type is a catalogue name, in any case, or its first
+// word ("AT29C010A" for "AT29C010A (128)").
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,11 +27,183 @@ namespace platform {
 
 namespace {
 
+// The file of --socket=TYPE:FILE, locked for the run so that a second Tarn cannot
+// load it, change nothing and write it back over the first one's work.
+//
+// It is saved the way a file should be: the chip's bytes, then whatever the file held
+// beyond the chip's size, into a new file beside it with the old one's mode, renamed
+// over it when complete. At start the program checks that this will work (the file is
+// a regular file, it and its directory are writable) and refuses otherwise, rather
+// than losing the run's work at the end. A file or directory without any write
+// permission is taken as meant to stay unchanged, even by root.
+class SocketFile {
+ public:
+  std::vector<uint8_t> loaded;  // the chip's contents after the load
+  bool whole = false;           // the file held at least the chip's size
+  bool saved = false;
+
+  SocketFile() = default;
+  SocketFile(SocketFile&& o) noexcept { *this = std::move(o); }
+  SocketFile& operator=(SocketFile&& o) noexcept {
+    if (this != &o) {
+      close();
+      loaded = std::move(o.loaded);
+      whole = o.whole;
+      saved = o.saved;
+      target_ = std::move(o.target_);
+      fd_ = o.fd_;
+      created_ = o.created_;
+      o.fd_ = -1;
+      o.created_ = false;
+    }
+    return *this;
+  }
+  ~SocketFile() { close(); }
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Opens (or creates, empty) and locks the file, and reads it. "" or a message.
+  std::string open(const std::string& path, std::vector<uint8_t>& bytes) {
+    close();
+    if (std::string error = resolve(path); !error.empty()) return error;
+    const std::string dir = directory_of(target_);
+    fd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0 && errno == ENOENT) {
+      if (std::string error = check_directory(dir, path); !error.empty()) return error;
+      fd_ = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      created_ = fd_ >= 0;
+    }
+    if (fd_ < 0) return fail(path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return fail(path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
+    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0)
+      return fail(path + " is read-only: the chip's contents could not be saved in it");
+    if (std::string error = check_directory(dir, path); !error.empty()) return fail(error);
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return fail(path + " is in use by another Tarn");
+      return fail(path + ": cannot lock: " + std::strerror(errno));
+    }
+    if (!read_all(bytes)) return fail(path + ": " + std::strerror(errno));
+    return "";
+  }
+
+  // Writes bytes (and the file's tail beyond them) beside the file, then over it.
+  std::string save(const std::vector<uint8_t>& bytes) {
+    const std::string message = "cannot save the socket file " + target_ + ": ";
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return message + std::strerror(errno);
+    std::vector<uint8_t> tail;
+    if (static_cast<uint64_t>(st.st_size) > bytes.size()) {
+      tail.resize(static_cast<size_t>(st.st_size) - bytes.size());
+      const ssize_t n = pread(fd_, tail.data(), tail.size(), static_cast<off_t>(bytes.size()));
+      if (n < 0) return message + std::strerror(errno);
+      tail.resize(static_cast<size_t>(n));
+    }
+    std::string temp = directory_of(target_) + "/." + base_of(target_) + ".XXXXXX";
+    const int out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) return message + std::strerror(errno);
+    bool ok = write_all(out, bytes) && write_all(out, tail);
+    ok = ok && fchmod(out, st.st_mode & 07777) == 0;
+    if (ok && geteuid() == 0) (void)!fchown(out, st.st_uid, st.st_gid);
+    ok = ok && fsync(out) == 0;
+    const int write_errno = errno;
+    ok = ::close(out) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), target_.c_str()) == 0) return "";
+    const int error = ok ? errno : write_errno;
+    std::remove(temp.c_str());
+    return message + std::strerror(error);
+  }
+
+  // Unlocks; a file made at start and never saved goes again.
+  void close() {
+    if (fd_ < 0) return;
+    if (created_ && !saved) ::unlink(target_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    created_ = false;
+  }
+
+ private:
+  static std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+  }
+  static std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+  // The file a save replaces: a symbolic link is followed, so that the link stays.
+  std::string resolve(const std::string& path) {
+    target_ = path;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return "";
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path + ": the link leads nowhere (" + std::strerror(errno) + ")";
+    target_ = real;
+    std::free(real);
+    return "";
+  }
+
+  // A new file can be made beside the target, as the save will make one.
+  static std::string check_directory(const std::string& dir, const std::string& path) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0)
+      return "the directory of " + path + " is read-only: the chip's contents could not be saved";
+    std::string probe = dir + "/.tarn-probe.XXXXXX";
+    const int fd = mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return "cannot create files beside " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return "";
+  }
+
+  std::string fail(std::string message) {
+    close();
+    return message;
+  }
+
+  bool read_all(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    uint8_t chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+  }
+
+  static bool write_all(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  std::string target_;
+  int fd_ = -1;
+  bool created_ = false;
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 sim::Board* g_board = nullptr;
 std::map<std::string, std::unique_ptr<sim::Chip>, std::less<>> g_kept;  // chips out of the socket
 std::string g_current;  // the device whose chip is in the socket
 bool g_fixed = false;
-std::string g_fixed_file;
+SocketFile g_file;
 
 // Takes the chip in the socket out and keeps it under its device name.
 void put_away() {
@@ -41,7 +221,7 @@ void socket_reset() {
   g_kept.clear();
   g_current.clear();
   g_fixed = false;
-  g_fixed_file.clear();
+  g_file = SocketFile{};
 }
 
 void socket_attach(sim::Board* board) {
@@ -72,53 +252,63 @@ void socket_insert(std::string_view device_name, std::unique_ptr<sim::Chip> chip
   g_board->insert(std::move(chip), sim::wiring_for(device_name));
 }
 
+std::string socket_type(std::string_view typed) {
+  for (const sim::Wiring& w : sim::wiring_table()) {
+    if (w.kind == sim::SocketKind::None) continue;
+    const std::string_view name = w.device;
+    if (same_name(typed, name) || same_name(typed, name.substr(0, name.find(' '))))
+      return std::string(name);
+  }
+  return "";
+}
+
+std::string socket_type_list() {
+  std::string list;
+  for (const sim::Wiring& w : sim::wiring_table()) {
+    if (w.kind == sim::SocketKind::None) continue;
+    const std::string_view name = w.device;
+    if (!list.empty()) list += ", ";
+    list += name.substr(0, name.find(' '));
+  }
+  return list;
+}
+
 std::string socket_fix(std::string_view socket_arg) {
   if (!g_board) return "--socket needs the simulated board (--port=sim)";
   const size_t colon = socket_arg.find(':');
-  const std::string type(socket_arg.substr(0, colon));
+  const std::string typed(socket_arg.substr(0, colon));
   const std::string file = colon == std::string_view::npos ? "" : std::string(socket_arg.substr(colon + 1));
-  const sim::Wiring wiring = sim::wiring_for(type);
-  if (wiring.kind == sim::SocketKind::None) return "--socket: unknown device type \"" + type + "\"";
+  const std::string type = socket_type(typed);
+  if (type.empty()) return "--socket: unknown device type \"" + typed + "\"";
   auto chip = sim::make_chip(type);
   if (!chip) return "--socket: no simulated chip of type \"" + type + "\"";
+  SocketFile kept;
   if (!file.empty()) {
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in.bad()) return "--socket: cannot read " + file;
-      chip->load_contents(bytes);
-    } else if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
-      std::fclose(probe);
-      return "--socket: cannot read " + file;
-    }
+    std::vector<uint8_t> bytes;
+    if (std::string error = kept.open(file, bytes); !error.empty()) return "--socket: " + error;
+    if (!bytes.empty()) chip->load_contents(bytes);
+    kept.loaded = chip->contents();
+    kept.whole = bytes.size() >= kept.loaded.size();
   }
   put_away();
-  g_board->insert(std::move(chip), wiring);
+  g_board->insert(std::move(chip), sim::wiring_for(type));
   g_current = type;
   g_fixed = true;
-  g_fixed_file = file;
+  g_file = std::move(kept);
   return "";
 }
 
 std::string socket_save() {
-  if (!g_fixed || g_fixed_file.empty() || !g_board || !g_board->chip()) return "";
+  if (!g_fixed || !g_file.is_open() || !g_board || !g_board->chip()) return "";
   const std::vector<uint8_t> bytes = g_board->chip()->contents();
-  // Written beside the file first, so that a failed write never loses the old contents.
-  const std::string temp = g_fixed_file + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      return "cannot write the socket file " + g_fixed_file;
-    }
-  }
-  if (std::rename(temp.c_str(), g_fixed_file.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return "cannot write the socket file " + g_fixed_file;
-  }
-  return "";
+  std::string error;
+  // Nothing changed and the file holds the chip already: the file stays as it is.
+  if (bytes != g_file.loaded || !g_file.whole) error = g_file.save(bytes);
+  g_file.saved = error.empty();
+  g_file.close();
+  return error;
 }
+
+void socket_discard() { g_file.close(); }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/codepage.h"
+
 namespace platform {
 
 enum class CursorShape { Normal, Large, Hidden };
@@ -21,6 +23,9 @@ class Presenter {
   virtual bool enhanced_keyboard() = 0;
   virtual bool mouse_present() = 0;
   virtual void mouse_show(bool on) = 0;
+  // The terminal's mouse reporting on or off, with the mouse switch: while it is off
+  // the terminal's own text selection works.
+  virtual void mouse_report(bool) {}
   // Number of releases of a button (0 left, 1 right) since the last call, and the
   // 0-based text cell of the last release. Clears the count.
   virtual int mouse_releases(int button, int& col, int& row) = 0;
@@ -31,6 +36,9 @@ class Presenter {
   virtual void wait_input() {}
   // The millisecond pause; the virtual presenter only records it.
   virtual void sleep(unsigned ms);
+  // Called at the start of a long delay-timer wait: shows the screen if it changed
+  // and was not shown lately (flush_throttled).
+  virtual void show_during_wait();
 };
 
 void set_presenter(Presenter* p);
@@ -38,6 +46,9 @@ Presenter& presenter();
 
 // Flush at most every ~20 ms: called during long work (progress output, key polls).
 void flush_throttled();
+// The next flush_throttled reads the clock: for calls that come at a new pace (after a
+// key wait, in a long wait).
+void flush_throttled_restart();
 
 // Millisecond sleep (the settings-file error pause).
 void sleep_ms(unsigned ms);
@@ -51,6 +62,7 @@ class VirtualPresenter : public Presenter {
   bool enhanced_keyboard() override { return enhanced; }
   bool mouse_present() override { return mouse; }
   void mouse_show(bool on) override { mouse_visible = on; }
+  void mouse_report(bool on) override { mouse_reporting = on; }
   int mouse_releases(int button, int& col, int& row) override;
   void beep() override { ++beeps; }
   void set_cursor(CursorShape shape) override { cursor = shape; }
@@ -76,6 +88,7 @@ class VirtualPresenter : public Presenter {
   bool enhanced = true;
   bool mouse = false;
   bool mouse_visible = false;
+  bool mouse_reporting = true;
   int beeps = 0;
   int flushes = 0;
   int key_reads = 0;  // blocking reads served
@@ -97,12 +110,6 @@ class VirtualPresenter : public Presenter {
 // The screen as text: one line per row, CP437 mapped to Unicode, UTF-8.
 std::string screen_text();
 std::string screen_row(int row);  // 1-based
-// CP437 byte to Unicode code point (0x00 shows as a blank). The table is one to one.
-char32_t cp437_to_unicode(uint8_t ch);
-// The CP437 byte of a Unicode code point; false when the code page has none.
-bool unicode_to_cp437(char32_t u, uint8_t& ch);
-// A code point as UTF-8, appended to out.
-void append_utf8(std::string& out, char32_t u);
 
 // Key words in the BIOS form used throughout.
 namespace keys {
@@ -116,6 +123,11 @@ constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F5 = 0x3F00, F10 = 0x4400, F11 = 0x
 // CR and LF give Enter, ESC Esc, BS Backspace, TAB Tab, control letters Ctrl-letter;
 // a byte above 0x7F gives scan code 0 (a CP437 character typed with Alt and the keypad).
 uint16_t of_char(char c);
+// The key word of Alt with a key that gives c: character 0 and the scan code, the digit
+// row as Alt-1 0x7800 to Alt-= 0x8300, Alt-Tab 0xA500, Alt-Enter 0x1C00 (c is CR or LF),
+// Alt-Backspace 0x0E00 (BS or DEL); Alt-Space stays a Space. 0 for a character with
+// no Alt key (other control characters, Esc, bytes above 0x7E).
+uint16_t with_alt(char c);
 }  // namespace keys
 
 }  // namespace platform

@@ -16,15 +16,7 @@ constexpr CommandSequence kCommands[] = {
     {PageCommand::ChipErase, kChipErase},
 };
 
-struct Part {
-  std::string_view name;  // as the Device menu stores it
-  uint32_t size;
-  uint32_t sector;
-  uint8_t device_code;
-  Time chip_erase;
-};
-
-constexpr Part kParts[] = {
+constexpr At29Part kParts[] = {
     {"AT29C256  (64)", 32 * 1024, 64, 0xDC, 10 * kMs},
     {"AT29C010A (128)", 128 * 1024, 128, 0xD5, 20 * kMs},
     {"AT29C020  (256)", 256 * 1024, 256, 0xDA, 20 * kMs},
@@ -64,12 +56,17 @@ uint8_t At29::idle_read(uint32_t address, Time now) {
 }
 
 void At29::on_power(bool on, Time now) {
-  if (!on) id_mode_ = false;
+  if (!on) {
+    off_in_id_mode_ = id_mode_;
+    id_mode_ = false;
+  }
   PageWriteChip::on_power(on, now);
 }
 
+std::span<const At29Part> at29_parts() { return kParts; }
+
 std::unique_ptr<At29> make_at29(std::string_view name) {
-  for (const Part& p : kParts)
+  for (const At29Part& p : kParts)
     if (p.name == name) return std::make_unique<At29>(p.name, p.size, p.sector, p.device_code, p.chip_erase);
   return nullptr;
 }

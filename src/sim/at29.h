@@ -15,8 +15,12 @@
 //                   Either sequence without a load that follows it does nothing.
 //   product ID      AA 55 90 enters (codes readable after id_delay), AA 55 F0 leaves:
 //                   1F at addresses = 0 mod the sector size, the device code at = 1
-//   chip erase      AA 55 80 AA 55 10: busy for 20 ms (10 ms on the AT29C256)
+//   chip erase      AA 55 80 AA 55 10: busy for 20 ms (10 ms on the AT29C256); a slow
+//                   cell (CellFaults::slow, factor n) is erased only by the n-th
+//                   chip erase, as marginal cells that need the command repeated
 //   inhibit         no Vcc, or less than 5 ms since Vcc came up
+// Removing Vcc in product ID mode leaves it (powered_off_in_id_mode tells, for tests
+// that the routine sent the exit sequence itself).
 //
 //   part        sector  device code
 //   AT29C256     64      DC
@@ -26,6 +30,8 @@
 //   AT29C040    512      5B
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "sim/page_write.h"
 
@@ -40,6 +46,9 @@ class At29 : public PageWriteChip {
   Time id_delay = 10 * kMs;  // product ID mode needs this long after entry
   Time chip_erase_time;
   bool in_id_mode() const { return id_mode_; }
+  // Whether Vcc was last removed while the chip was still in product ID mode (the
+  // exit sequence was not sent; the power cycle hides it).
+  bool powered_off_in_id_mode() const { return off_in_id_mode_; }
 
  private:
   void family_command(PageCommand command, Time now) override;
@@ -48,8 +57,19 @@ class At29 : public PageWriteChip {
 
   uint8_t device_code_;
   bool id_mode_ = false;
+  bool off_in_id_mode_ = false;
   Time id_ready_ = 0;
 };
+
+// The parts of the family, one row a catalogue device.
+struct At29Part {
+  std::string_view name;  // as the Device menu stores it
+  uint32_t size;
+  uint32_t sector;
+  uint8_t device_code;
+  Time chip_erase;
+};
+std::span<const At29Part> at29_parts();
 
 // A fresh AT29C part of a catalogue name ("AT29C010A (128)" ...), or nullptr.
 std::unique_ptr<At29> make_at29(std::string_view name);

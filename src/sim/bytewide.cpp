@@ -1,5 +1,7 @@
 #include "sim/bytewide.h"
 
+#include <cstdio>
+
 namespace sim {
 
 void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
@@ -7,6 +9,14 @@ void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
     if (f.text == text) return;
   if (is_violation) violation(at, std::string(text));
   else warning(at, std::string(text));
+}
+
+void ByteWideChip::note_time(Time at, bool is_violation, std::string_view text, Time measured) {
+  for (const Finding& f : findings())
+    if (f.text.compare(0, text.size(), text) == 0) return;
+  char time[32];
+  std::snprintf(time, sizeof time, " (%.2f us)", static_cast<double>(measured) / 1000.0);
+  note(at, is_violation, std::string(text) + time);
 }
 
 void ByteWideChip::change_pins(const SocketPins& next, Time now) {
@@ -18,6 +28,8 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
     powered_since_ = next.vcc ? now : kNever;
     on_power(next.vcc, now);
   }
+  if (!cells_.faults.slow_output.empty() && address_of(next) != address_of(pins_))
+    address_moved(address_of(next));
   const bool outputs = outputs_on(next);
   if (outputs && !outputs_) ++reads_;
   on_pins(next, now);
@@ -28,7 +40,32 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
 std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
   time_passes(now);
   if (!outputs_) return std::nullopt;
-  return read_byte(address_of(pins_), now);
+  const uint32_t a = address_of(pins_);
+  const uint8_t v = read_byte(a, now);
+  if (cells_.faults.weak.empty() && cells_.faults.slow_output.empty()) return v;
+  return faulty_output(a, v, now);
+}
+
+void ByteWideChip::address_moved(uint32_t to) {
+  for (SlowOutput& s : cells_.faults.slow_output)
+    if (to == (s.address & cells_.mask())) s.arrived = true;
+}
+
+uint8_t ByteWideChip::faulty_output(uint32_t a, uint8_t v, Time now) {
+  if (v != cells_.read(a)) return v;  // a status read
+  uint8_t out = v;
+  for (const WeakCell& w : cells_.faults.weak)
+    if ((w.address & cells_.mask()) == a && w.written != kNever && now - w.written >= w.hold) out ^= w.flip;
+  for (SlowOutput& s : cells_.faults.slow_output)
+    if ((s.address & cells_.mask()) == a) {
+      if (s.arrived) {  // the first sample since the address came up: one more read
+        s.arrived = false;
+        s.tries = s.last_read != kNever && now - s.last_read < SlowOutput::kRetryGap ? s.tries + 1 : 1;
+        s.last_read = now;
+      }
+      if (s.tries <= s.wrong_reads) out ^= s.flip;
+    }
+  return out;
 }
 
 void WeChip::on_pins(const SocketPins& next, Time now) {

@@ -2,6 +2,15 @@
 // cycles (each time the outputs turn on is one read, which is what makes a status bit
 // toggle), and, for the parts written through WE, the write cycle itself.
 //
+// Output faults (CellFaults): a weak cell reads right until its hold time after its
+// last write and then with bits inverted; a slow output reads wrong a given number of
+// times, then right. Both act on reads of the cell's contents only (not on status
+// reads during an internal cycle). A slow output counts its reads: the first sample of
+// the bus after its address came up at the pins (each retry presents the address
+// again; the board samples several times a read, and an address passed on the way
+// while shifting is not read). A read a millisecond or more after the last one (the
+// routine went on to other bytes meanwhile) starts the count again.
+//
 // A write cycle of a WE-written part: CE and WE both low with OE high. The address
 // latches at the later falling edge, the data at the earlier rising edge; a pulse
 // shorter than 15 ns is a glitch and does nothing. OE low, CE high or WE high inhibit
@@ -54,12 +63,15 @@ class ByteWideChip : public Chip {
   bool move_address(const SocketPins& next, Time now) {
     time_passes(now);
     if (next.address == pins_.address) return false;
+    if (!cells_.faults.slow_output.empty() && address_of(next) != address_of(pins_))
+      address_moved(address_of(next));
     on_pins(next, now);
     pins_.address = next.address;
     return true;
   }
   // Only time passes, the pins stay as they are.
   void time_passes(Time now) {
+    cells_.set_time(now);
     if (timed_) run_until(now);
   }
   // Whether the chip drives its data pins now (bus_out has a value). Only a change of
@@ -97,11 +109,16 @@ class ByteWideChip : public Chip {
   // A finding is recorded the first time its text occurs: a wrong driver repeats the
   // same mistake on every byte, and the first one is what tells.
   void note(Time at, bool is_violation, std::string_view text);
+  // The same for a rule on a time: the first finding of the text gets the measured
+  // time appended, "text (1.23 us)".
+  void note_time(Time at, bool is_violation, std::string_view text, Time measured);
 
   CellArray cells_;
 
  private:
   void change_pins(const SocketPins& next, Time now);
+  uint8_t faulty_output(uint32_t address, uint8_t v, Time now);
+  void address_moved(uint32_t to);
 
   std::string name_;
   bool timed_ = true;

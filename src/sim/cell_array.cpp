@@ -44,19 +44,27 @@ uint8_t CellArray::apply_stuck(uint32_t a, uint8_t v) const {
   return v;
 }
 
+void CellArray::note_write(uint32_t a) {
+  for (WeakCell& w : faults.weak)
+    if ((w.address & mask_) == (a & mask_)) w.written = now_;
+}
+
 void CellArray::clear_bits(uint32_t a, uint8_t zeros) {
   a &= mask_;
+  touched(a);
   data_[a] = apply_stuck(a, static_cast<uint8_t>(data_[a] & ~zeros));
 }
 
 void CellArray::write(uint32_t a, uint8_t v) {
   a &= mask_;
+  touched(a);
   if (faults.never_erases) v &= data_[a];
   data_[a] = apply_stuck(a, v);
 }
 
 void CellArray::erase(uint32_t a) {
   a &= mask_;
+  touched(a);
   if (faults.never_erases) return;
   data_[a] = apply_stuck(a, 0xFF);
 }
@@ -122,6 +130,7 @@ const uint16_t* PulseCells::charge(uint32_t a) const {
 
 void PulseCells::pulse(CellArray& cells, uint32_t a, uint8_t zeros, Time width) {
   a &= cells.mask();
+  cells.touched(a);
   zeros &= cells.read(a);  // bits already 0 take nothing more
   if (!zeros || !width) return;
   uint16_t* q = charge(a, true);

@@ -37,11 +37,38 @@ struct SlowCell {
   double factor;
 };
 
+// A weak cell: it reads as written until `hold` after its last write (program pulse,
+// byte or page write, erase), then with `flip` inverted, as a cell that loses its
+// charge does. Only a later read shows it: a read-back right after the write passes.
+struct WeakCell {
+  uint32_t address;
+  uint8_t flip;
+  Time hold;
+  Time written = kNever;  // kept by the chip: when the cell was last written
+};
+
+// A slow output: the first `wrong_reads` reads of the address give the byte with `flip`
+// inverted, the next ones the byte itself. A read kRetryGap or more after the last one
+// counts from 1 again.
+struct SlowOutput {
+  static constexpr Time kRetryGap = 1000 * 1000;  // 1 ms
+  uint32_t address;
+  int wrong_reads;
+  uint8_t flip = 0x01;
+  // Kept by the chip:
+  int tries = 0;            // reads in this run
+  bool arrived = false;     // the address came up and was not read yet
+  Time last_read = kNever;
+};
+
 // Faults a test can inject into one chip. Set them before driving the chip.
 struct CellFaults {
   uint64_t seed = 1;              // seed of the per-cell thresholds and cycle times
   std::vector<StuckCell> stuck;
-  std::vector<SlowCell> slow;
+  std::vector<SlowCell> slow;     // also: a chip erase of an AT29C reaches the cell only
+                                  // after `factor` chip erases
+  std::vector<WeakCell> weak;
+  std::vector<SlowOutput> slow_output;
   double write_time_factor = 1.0; // internal write, program and erase cycles last longer
   bool never_erases = false;      // no bit ever goes from 0 back to 1
 };
@@ -71,6 +98,13 @@ class CellArray {
 
   double slow_factor(uint32_t a) const;
 
+  // The simulated time the chip is at, for the weak cells' write times.
+  void set_time(Time now) { now_ = now; }
+  // A write reached the cell at a (also a pulse that cleared nothing).
+  void touched(uint32_t a) {
+    if (!faults.weak.empty()) note_write(a);
+  }
+
   std::vector<uint8_t> bytes() const;
   // Setup for tests and socket files: taken as they are; missing bytes stay erased,
   // surplus bytes are dropped.
@@ -80,7 +114,9 @@ class CellArray {
 
  private:
   uint8_t apply_stuck(uint32_t a, uint8_t v) const;
+  void note_write(uint32_t a);
   std::vector<uint8_t> data_;
+  Time now_ = 0;
   uint32_t mask_;
 };
 

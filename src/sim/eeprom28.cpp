@@ -12,14 +12,7 @@ constexpr CommandSequence kCommands[] = {
     {PageCommand::Unprotect, kUnprotectCycles},
 };
 
-struct Part {
-  std::string_view name;
-  uint32_t size;
-  uint32_t page_bytes;  // 28C128 and 28C020 have no datasheet of their own here: the
-                        // page of their neighbours
-};
-
-constexpr Part kParts[] = {
+constexpr Eeprom28Part kParts[] = {
     {"28C65", 8 * 1024, 32},     {"28C128", 16 * 1024, 64},   {"28C256", 32 * 1024, 64},
     {"28C010", 128 * 1024, 128}, {"28C020", 256 * 1024, 128}, {"28C040", 512 * 1024, 256},
 };
@@ -29,8 +22,10 @@ constexpr Part kParts[] = {
 Eeprom28::Eeprom28(std::string_view name, uint32_t size, uint32_t page_bytes)
     : PageWriteChip(name, size, Policy{page_bytes, false, false, kCommands}, kWriteCycle) {}
 
+std::span<const Eeprom28Part> eeprom28_parts() { return kParts; }
+
 std::unique_ptr<Eeprom28> make_eeprom28(std::string_view name) {
-  for (const Part& p : kParts)
+  for (const Eeprom28Part& p : kParts)
     if (p.name == name) return std::make_unique<Eeprom28>(p.name, p.size, p.page_bytes);
   return nullptr;
 }

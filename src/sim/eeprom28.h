@@ -20,6 +20,8 @@
 // The load, cycle and protection rules are shared with the AT29C (page_write.h).
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "sim/page_write.h"
 
@@ -29,6 +31,15 @@ class Eeprom28 : public PageWriteChip {
  public:
   Eeprom28(std::string_view name, uint32_t size, uint32_t page_bytes);
 };
+
+// The parts of the family, one row a catalogue device.
+struct Eeprom28Part {
+  std::string_view name;
+  uint32_t size;
+  uint32_t page_bytes;  // 28C128 and 28C020 have no datasheet of their own here: the
+                        // page of their neighbours
+};
+std::span<const Eeprom28Part> eeprom28_parts();
 
 // A fresh 28C part of a catalogue name, or nullptr.
 std::unique_ptr<Eeprom28> make_eeprom28(std::string_view name);

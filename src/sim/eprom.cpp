@@ -17,14 +17,7 @@ constexpr Time kSetup = 2 * kUs;
 
 using P = EpromPinout;
 
-struct Part {
-  std::string_view name;
-  uint32_t size;
-  EpromPinout pinout;
-  bool cmos;
-};
-
-constexpr Part kParts[] = {
+constexpr EpromPart kParts[] = {
     {"2732", 4 * 1024, P::CeOeVpp, false},      {"27C32", 4 * 1024, P::CeOeVpp, true},
     {"2764", 8 * 1024, P::PgmPulse, false},     {"27C64", 8 * 1024, P::PgmPulse, true},
     {"27128", 16 * 1024, P::PgmPulse, false},   {"27C128", 16 * 1024, P::PgmPulse, true},
@@ -36,8 +29,10 @@ constexpr Part kParts[] = {
 
 }  // namespace
 
+std::span<const EpromPart> eprom_parts() { return kParts; }
+
 std::unique_ptr<Eprom> make_eprom(std::string_view name) {
-  for (const Part& p : kParts)
+  for (const EpromPart& p : kParts)
     if (p.name == name) return std::make_unique<Eprom>(p.name, p.size, p.pinout, p.cmos);
   return nullptr;
 }
@@ -45,6 +40,7 @@ std::unique_ptr<Eprom> make_eprom(std::string_view name) {
 Eprom::Eprom(std::string_view name, uint32_t size, EpromPinout pinout, bool cmos)
     : ByteWideChip(name, size),
       nominal_pulse(cmos ? kCmosNominalPulse : kNmosNominalPulse),
+      pgm_high_to_read(pinout == EpromPinout::PgmPulse && size <= 16 * 1024),
       pinout_(pinout),
       pulses_(cmos ? kCmosThresholdLo : kNmosThresholdLo, cmos ? kCmosThresholdHi : kNmosThresholdHi) {
   set_untimed();  // a pulse is measured when it ends; nothing runs on its own
@@ -60,8 +56,13 @@ bool Eprom::program_level(const SocketPins& p) const {
   return false;
 }
 
+bool Eprom::pgm_blocks_read(const SocketPins& p) const {
+  return pinout_ == EpromPinout::PgmPulse && !p.pgm_n && (pgm_high_to_read || p.vpp);
+}
+
 bool Eprom::outputs_on(const SocketPins& p) const {
   if (pinout_ == EpromPinout::CeOeVpp && p.vpp) return false;
+  if (pgm_blocks_read(p)) return false;
   return p.vcc && !p.ce_n && !p.oe_n;
 }
 
@@ -79,6 +80,8 @@ void Eprom::on_pins(const SocketPins& next, Time now) {
   if (address_of(next) != address_of(was) || bus_of(next) != bus_of(was) || next.vpp != was.vpp ||
       next.oe_n != was.oe_n)
     setup_since_ = now;
+  if (next.vcc && !next.ce_n && !next.oe_n && pgm_blocks_read(next))
+    note(now, false, "read with PGM asserted: outputs off");
   const bool pulse = program_level(next);
   const bool restarted = pulsing_;  // a pulse cut by a violation goes on at once
   if (pulsing_) {
@@ -90,7 +93,7 @@ void Eprom::on_pins(const SocketPins& next, Time now) {
     if (pulse && new_data) note(now, true, "data changed during a program pulse");
   }
   if (pulse) {
-    if (!restarted && now - setup_since_ < kSetup) note(now, false, "setup time short");
+    if (!restarted && now - setup_since_ < kSetup) note_time(now, false, "setup time short", now - setup_since_);
     pulsing_ = true;
     pulse_began_ = now;
     pulse_address_ = address_of(next);

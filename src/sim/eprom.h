@@ -18,11 +18,20 @@
 // parts, 1-5 ms for NMOS parts), so some bytes need several pulses. Nothing but UV
 // light (uv_erase) sets a bit again.
 //
+// The 28-pin parts programmed on PGM (x64, x128) read only with PGM high, and every
+// part programmed on PGM verifies (Vpp on) only with PGM high: with PGM low while CE
+// and OE are low the outputs then stay off (the bus floats) and a warning is recorded.
+// In the 32-pin parts' read mode (Vpp at Vcc level) PGM does not matter.
+//
 // Findings: Vpp without Vcc; the address or the data changing during a program pulse
-// (violations); a pulse wider than the part's nominal maximum, and a pulse that starts
-// less than 2 us after the address, data, Vpp or OE last changed (warnings).
+// (violations); a pulse wider than the part's nominal maximum, a pulse that starts
+// less than 2 us after the address, data, Vpp or OE last changed (its text ends with
+// the measured setup time, "setup time short (1.00 us)"), and a read with PGM asserted
+// (warnings).
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "sim/bytewide.h"
 
@@ -44,11 +53,16 @@ class Eprom : public ByteWideChip {
   // Pulses wider than this are reported as a warning.
   Time nominal_pulse;
 
+  // The 28-pin parts programmed on PGM (pin 27: x64, x128) read only with PGM high;
+  // the 32-pin ones (pin 31: x010, 27C020) only need it high for the verify with Vpp.
+  bool pgm_high_to_read;
+
   // UV light: every cell back to 1 (unless the chip never erases).
   void uv_erase();
 
  private:
   bool program_level(const SocketPins& p) const;
+  bool pgm_blocks_read(const SocketPins& p) const;
   bool outputs_on(const SocketPins& p) const override;
   void on_pins(const SocketPins& next, Time now) override;
   void on_power(bool on, Time now) override;
@@ -63,6 +77,15 @@ class Eprom : public ByteWideChip {
   uint8_t pulse_data_ = 0xFF;
   Time setup_since_ = 0;  // when address, data, Vpp or OE last changed
 };
+
+// The parts of the family, one row a catalogue device.
+struct EpromPart {
+  std::string_view name;
+  uint32_t size;
+  EpromPinout pinout;
+  bool cmos;
+};
+std::span<const EpromPart> eprom_parts();
 
 // A fresh (erased) EPROM of a catalogue name ("27C256", "2764" ...), or nullptr.
 std::unique_ptr<Eprom> make_eprom(std::string_view name);

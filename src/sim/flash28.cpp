@@ -15,14 +15,7 @@ constexpr Time kNominalProgramPulse = 10 * kUs;  // tWHWH1
 constexpr Time kEraseUnit = 100 * kUs;
 constexpr uint64_t kEraseKey = 8;    // per-cell key of the erase threshold (bits use 0-7)
 
-struct Part {
-  std::string_view name;
-  uint32_t size;
-  uint8_t manufacturer, device;  // Intel's codes for 28F256/010/020; the others are
-                                 // this model's own
-};
-
-constexpr Part kParts[] = {
+constexpr Flash28Part kParts[] = {
     {"28F64", 8 * 1024, 0x89, 0xBA},    {"28F128", 16 * 1024, 0x89, 0xBB},
     {"28F256", 32 * 1024, 0x89, 0xB9},  {"28F010", 128 * 1024, 0x89, 0xB4},
     {"28F020", 256 * 1024, 0x89, 0xBD}, {"28F040", 512 * 1024, 0x89, 0xBE},
@@ -75,8 +68,8 @@ void Flash28::erase_pulse(Time width, Time now) {
   const uint32_t steps = static_cast<uint32_t>(width / kEraseUnit);
   for (uint32_t a = 0; a < size; ++a) {
     if (cells_.read(a) == 0xFF) continue;
-    uint16_t& p = erase_progress_[a];
-    p = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, p + steps));
+    uint32_t& p = erase_progress_[a];
+    p += steps;
     const Time thr = static_cast<Time>(static_cast<double>(draw_time(cells_.faults.seed, a, kEraseKey, erase_lo, erase_hi)) *
                                        cells_.slow_factor(a));
     if (static_cast<Time>(p) * kEraseUnit >= thr) {
@@ -160,15 +153,20 @@ uint8_t Flash28::read_byte(uint32_t a, Time now) {
       case Mode::ProgramVerify:
         // The margin voltage needs verify_delay to settle; before that the latched
         // address reads as in a normal read.
-        return now < verify_ready_ ? normal_read(target_) : margin_read(target_);
+        if (now >= verify_ready_) return margin_read(target_);
+        note_time(now, false, "verify read before the margin voltage settled",
+                  now + verify_delay - verify_ready_);
+        return normal_read(target_);
       default: break;
     }
   }
   return normal_read(a);
 }
 
+std::span<const Flash28Part> flash28_parts() { return kParts; }
+
 std::unique_ptr<Flash28> make_flash28(std::string_view name) {
-  for (const Part& p : kParts)
+  for (const Flash28Part& p : kParts)
     if (p.name == name) return std::make_unique<Flash28>(p.name, p.size, p.manufacturer, p.device);
   return nullptr;
 }

@@ -12,7 +12,9 @@
 //   C0  program verify: ends the pulse; reads give a margin read of that address
 //   FF  reset (read)
 // The margin read of A0 and C0 is there verify_delay (6 us) after the command's
-// rising WE edge; a read before that is a normal read of the latched address.
+// rising WE edge; a read before that is a normal read of the latched address and a
+// warning whose text ends with the time since the command, "verify read before the
+// margin voltage settled (4.20 us)".
 // A pulse runs from the rising edge of the write that starts it to the falling edge of
 // the next write, and at most 10 us (program) or 10 ms (erase): the internal stop timer.
 // A program pulse the host ends before 10 us is a warning.
@@ -20,7 +22,8 @@
 // Cells: a program pulse adds its width to the bits the data clears; a bit is
 // programmed at its threshold (4-25 us, seeded per bit) and reads 0 in a normal read
 // already at half of it (weakly programmed: margin reads still see 1). An erase pulse
-// adds to every byte not yet erased; a byte erases at its threshold (20-120 ms).
+// adds to every byte not yet erased; a byte erases at its threshold (20-120 ms, times
+// its slow factor; erase_lo/erase_hi set the range, without an upper bound).
 //
 // Over-erase: an erase whose first pulse finds cells still at 1 (no zero pass first),
 // or a pulse on an array already erased, drives those cells into depletion: a warning,
@@ -28,6 +31,8 @@
 // and its column (the bit of every byte with the same low address byte) reads 1.
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "sim/bytewide.h"
@@ -73,12 +78,21 @@ class Flash28 : public WeChip {
   uint32_t target_ = 0;     // address of the program pulse or the erase verify
   uint8_t program_data_ = 0xFF;
   bool erase_session_ = false;  // erase pulses since the last program pulse
-  std::vector<uint16_t> erase_progress_;  // per byte, in kEraseUnit steps
+  std::vector<uint32_t> erase_progress_;  // per byte, in kEraseUnit steps
   std::vector<uint8_t> over_erase_count_;
   uint8_t leaky_[256] = {};
   uint64_t over_erased_ = 0;
   uint32_t erase_pulses_ = 0;
 };
+
+// The parts of the family, one row a catalogue device.
+struct Flash28Part {
+  std::string_view name;
+  uint32_t size;
+  uint8_t manufacturer, device;  // Intel's codes for 28F256/010/020; the others are
+                                 // this model's own
+};
+std::span<const Flash28Part> flash28_parts();
 
 std::unique_ptr<Flash28> make_flash28(std::string_view name);
 

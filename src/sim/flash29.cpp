@@ -9,14 +9,7 @@ constexpr uint8_t kCmdUnlock1 = 0xAA, kCmdUnlock2 = 0x55, kCmdReset = 0xF0, kCmd
                   kCmdProgram = 0xA0, kCmdErase = 0x80, kCmdChipErase = 0x10, kCmdSectorErase = 0x30;
 constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2 = 0x04;
 
-struct Part {
-  std::string_view name;
-  uint32_t size;
-  uint8_t device_code;  // 01/20 (29F010) and 01/A4 (29F040) are AMD's; the others are
-                        // this model's own, for parts without a datasheet here
-};
-
-constexpr Part kParts[] = {
+constexpr Flash29Part kParts[] = {
     {"29F64", 8 * 1024, 0x61},     {"29F128", 16 * 1024, 0x62},   {"29F256", 32 * 1024, 0x63},
     {"29F010", 128 * 1024, 0x20},  {"29F020", 256 * 1024, 0x64},  {"29F040", 512 * 1024, 0xA4},
 };
@@ -189,8 +182,10 @@ void Flash29::on_power(bool on, Time now) {
   erase_sectors_ = 0;
 }
 
+std::span<const Flash29Part> flash29_parts() { return kParts; }
+
 std::unique_ptr<Flash29> make_flash29(std::string_view name) {
-  for (const Part& p : kParts)
+  for (const Flash29Part& p : kParts)
     if (p.name == name) return std::make_unique<Flash29>(p.name, p.size, p.device_code);
   return nullptr;
 }

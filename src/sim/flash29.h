@@ -28,6 +28,8 @@
 // 8 sectors of size/8 (16 KB on the 29F010, 64 KB on the 29F040).
 #pragma once
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "sim/bytewide.h"
 
@@ -80,6 +82,15 @@ class Flash29 : public WeChip {
   Time window_end_ = kNever;
   uint32_t ops_ = 0;  // embedded operations so far: a key of their drawn times
 };
+
+// The parts of the family, one row a catalogue device.
+struct Flash29Part {
+  std::string_view name;
+  uint32_t size;
+  uint8_t device_code;  // 01/20 (29F010) and 01/A4 (29F040) are AMD's; the others are
+                        // this model's own, for parts without a datasheet here
+};
+std::span<const Flash29Part> flash29_parts();
 
 std::unique_ptr<Flash29> make_flash29(std::string_view name);
 

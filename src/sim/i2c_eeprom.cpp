@@ -21,6 +21,8 @@ constexpr uint8_t kDeviceCode = 0xA;  // 1010 in the top four bits of the select
 
 }  // namespace
 
+std::span<const I2cType> i2c_types() { return kTypes; }
+
 const I2cType* i2c_type(std::string_view name) {
   for (const I2cType& t : kTypes)
     if (t.name == name) return &t;

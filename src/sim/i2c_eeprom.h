@@ -25,6 +25,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct I2cType {
   bool two_address_bytes;
 };
 
+// Every part of the family, one row a catalogue device.
+std::span<const I2cType> i2c_types();
 const I2cType* i2c_type(std::string_view name);
 
 class I2cEeprom : public SerialChip {

@@ -19,6 +19,8 @@ enum : uint8_t { kEwds = 0, kWral = 1, kEral = 2, kEwen = 3 };
 
 }  // namespace
 
+std::span<const MicrowireType> microwire_types() { return kTypes; }
+
 const MicrowireType* microwire_type(std::string_view name) {
   for (const MicrowireType& t : kTypes)
     if (t.name == name) return &t;

@@ -32,6 +32,7 @@
 // 2k + 1 (low). set_stuck() takes a byte index in the same order.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct MicrowireType {
   bool x16;  // organisation at insertion
 };
 
+// Every part of the family, one row a catalogue device.
+std::span<const MicrowireType> microwire_types();
 const MicrowireType* microwire_type(std::string_view name);
 
 class Microwire : public SerialChip {

@@ -139,7 +139,9 @@ void PageWriteChip::finish_work() {
     if (work_protect_) protection = true;
     if (work_unprotect_) protection = false;
   } else if (work_ == Work::EraseAll) {
-    for (uint32_t a = 0; a < cells_.size(); ++a) cells_.erase(a);
+    ++chip_erases_;
+    for (uint32_t a = 0; a < cells_.size(); ++a)
+      if (cells_.slow_factor(a) <= static_cast<double>(chip_erases_)) cells_.erase(a);
   }
   work_ = Work::None;
 }

@@ -16,6 +16,9 @@
 //   cycle but writes nothing. Protection survives power cycles. A sequence without
 //   data bytes runs a write cycle of its own and takes effect (28C), or does nothing
 //   until a load follows it (AT29C: protection_needs_load).
+// - Chip erase (a family command): busy for its duration, then every cell reads 0xFF;
+//   a slow cell (CellFaults::slow) is reached only once `factor` chip erases have
+//   completed, as marginal cells that need the command repeated.
 // - Hardware protection: no writes without Vcc, nor within power_up_delay (5 ms) of
 //   Vcc coming up. Removing Vcc during a write cycle loses the write (a violation).
 // Command addresses are compared within the chip's own address width, so an 8 KB part
@@ -113,6 +116,7 @@ class PageWriteChip : public WeChip {
   bool work_protect_ = false, work_unprotect_ = false;
   uint8_t last_byte_ = 0xFF;
   uint32_t cycles_ = 0;
+  uint32_t chip_erases_ = 0;  // chip erases completed since the chip was made
 };
 
 }  // namespace sim

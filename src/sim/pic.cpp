@@ -55,6 +55,7 @@ constexpr uint16_t kEraseAddress = 0x2007; // where the code-protect erase is gi
 constexpr Time kCommandGap = 1000;         // between a command and the next clock
 constexpr Time kEntryHold = 5000;          // clock and data low after MCLR rises
 constexpr Time kWidestPulse = kMs;         // EPROM parts: 100 us pulses are the rule
+constexpr int kConfigTrain = 100;          // 12C50x: pulses the configuration word takes
 
 uint64_t mix(uint64_t x) {  // splitmix64 finaliser: a cell's threshold from the seed
   x += 0x9E3779B97F4A7C15ull;
@@ -64,6 +65,8 @@ uint64_t mix(uint64_t x) {  // splitmix64 finaliser: a cell's threshold from the
 }
 
 }  // namespace
+
+std::span<const PicType> pic_types() { return kTypes; }
 
 const PicType* pic_type(std::string_view name) {
   for (const PicType& t : kTypes)
@@ -204,6 +207,7 @@ void PicChip::power_off(Time now) {
     busy_until_ = now;
     finish_cycle(now);
   }
+  config_train_ended(now);
   prog_ = false;
   out_ = true;
 }
@@ -229,6 +233,7 @@ void PicChip::leave(Time now) {
   if (!prog_) return;
   if (pulse_) end_pulse(now);
   if (pending_ != Pending::None) note(now, false, "MCLR dropped during an erase/write cycle");
+  config_train_ended(now);
   prog_ = false;
   out_ = true;
 }
@@ -345,7 +350,11 @@ uint16_t PicChip::read_word(bool data_memory) const {
   }
   const int i = cell_index(counter_);
   if (i < 0) return mask_;
-  const uint16_t v = read_cell(i);
+  uint16_t v = read_cell(i);
+  if (!drift_.empty()) {
+    const auto d = drift_.find(counter_);
+    if (d != drift_.end() && ++d->second.reads > 1) v ^= d->second.flip;
+  }
   if (!locked || i >= type_.words) return v;
   if (eeprom()) return 0;
   return (v ^ (v >> 7) ^ 0x2AAA) & mask_;  // scrambled; never equal to the word
@@ -394,6 +403,7 @@ void PicChip::finish_cycle(Time now) {
       return;
     case Pending::Word:
       cells_[cell_index(pending_addr_)] = pending_value_ & mask_;
+      rewritten(pending_addr_);
       break;
     case Pending::DataByte:
       data_[pending_addr_] = static_cast<uint8_t>(pending_value_);
@@ -429,10 +439,24 @@ void PicChip::end_pulse(Time now) {
     total = static_cast<uint32_t>(std::min<Time>(total + width, UINT32_MAX));
     if (total >= limit) cells_[i] &= static_cast<uint16_t>(~(1u << b));
   }
+  rewritten(pulse_addr_);
+  if (type_.memory == M::Eprom12 && i == type_.words + 4) ++config_pulses_;
   if (type_.memory == M::Eprom12 && i == type_.words - 1 && cells_[i] != before)
     note(now, false, "oscillator calibration word changed");
   const uint16_t cp = cells_[type_.words + 4] & type_.protect_mask;
   if (cp != 0 && cp != type_.protect_mask) note(now, false, "configuration word with mixed code-protection bits");
+}
+
+void PicChip::rewritten(uint16_t address) {
+  const auto d = drift_.find(address);
+  if (d != drift_.end()) d->second.reads = 0;
+}
+
+void PicChip::config_train_ended(Time now) {
+  if (config_pulses_ > 0 && config_pulses_ < kConfigTrain)
+    note(now, true, "configuration word given a train of " + std::to_string(config_pulses_) +
+                        " pulses, " + std::to_string(kConfigTrain) + " needed");
+  config_pulses_ = 0;
 }
 
 // ---- contents ----

@@ -49,6 +49,11 @@
 // EEPROM parts then read 0 from program and data memory, EPROM parts read scrambled
 // words; programming of protected memory is blocked.
 //
+// 12C50x configuration word: the programming specification gives it a fixed train of
+// 100 pulses (no verify-and-overprogram as for program words). A session (MCLR up to
+// MCLR down, or power off) that pulses it fewer times records a violation
+// "configuration word given a train of N pulses, 100 needed".
+//
 // Cell indices (set_stuck, set_cell_threshold, word): counter addresses, as the chip
 // counts them: program memory 0.., IDs at 0x2000-0x2003 (12C50x: at 512 or 1024),
 // configuration at 0x2007 (12C50x: 0xFFF).
@@ -59,6 +64,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +90,8 @@ struct PicType {
   Time write_ns;         // longest self-timed erase/write cycle of the EEPROM parts
 };
 
+// Every part of the family, one row a catalogue device.
+std::span<const PicType> pic_types();
 // The type row for a device name, or nullptr.
 const PicType* pic_type(std::string_view name);
 
@@ -113,6 +121,9 @@ class PicChip : public SerialChip {
   void set_threshold_range(Time min_ns, Time max_ns) { min_ns_ = min_ns; max_ns_ = max_ns; }
   void set_cell_threshold(uint16_t address, Time ns) { thresholds_[address] = ns; }
   void uv_erase();  // EPROM parts: every cell back to ones (the calibration too)
+  // A word that reads right the first time after it was written and then with `flip`
+  // inverted (a weak cell): only a later verify finds it.
+  void set_drift(uint16_t address, uint16_t flip) { drift_[address] = Drift{flip, 0}; }
 
  private:
   enum class Phase : uint8_t { Command, DataIn, DataOut };
@@ -132,6 +143,11 @@ class PicChip : public SerialChip {
   uint64_t seed_ = 0x5EED;
   Time min_ns_ = 40'000, max_ns_ = 300'000;
   std::unordered_map<uint16_t, Time> thresholds_;
+  struct Drift {
+    uint16_t flip;
+    int reads;  // reads since the word was last written
+  };
+  mutable std::unordered_map<uint16_t, Drift> drift_;
 
   // Pins as last seen.
   bool vcc_ = false, vpp_ = false, clock_ = false, data_in_ = true;
@@ -161,6 +177,7 @@ class PicChip : public SerialChip {
   uint16_t pending_addr_ = 0, pending_value_ = 0;
 
   // EPROM pulse in progress.
+  int config_pulses_ = 0;  // 12C50x: pulses on the configuration word in this session
   bool pulse_ = false;
   Time pulse_start_ = 0;
   uint16_t pulse_addr_ = 0, pulse_value_ = 0;
@@ -185,6 +202,8 @@ class PicChip : public SerialChip {
   void begin_programming(Time now);
   void start_cycle(Pending what, uint16_t addr, uint16_t value, Time now);
   void end_pulse(Time now);
+  void rewritten(uint16_t address);
+  void config_train_ended(Time now);
 };
 
 }  // namespace sim

@@ -11,8 +11,22 @@
 //              pin 7 = !strobe.
 //   93Cxx      CS = !strobe, SK = line_d1, DI = !line_d0; DO comes back on serial_in.
 //   PIC        clock = line_d1, data = line_d0 (wired-AND with the chip), MCLR = Vpp rail.
+//
+// The table is not written out by device: it follows from each family's model table
+// (name, size, pinout), so a device added there is wired too.
 #include "sim/wiring.h"
 
+#include <bit>
+#include <vector>
+
+#include "sim/at29.h"
+#include "sim/eeprom28.h"
+#include "sim/eprom.h"
+#include "sim/flash28.h"
+#include "sim/flash29.h"
+#include "sim/i2c_eeprom.h"
+#include "sim/microwire.h"
+#include "sim/pic.h"
 
 namespace sim {
 
@@ -22,82 +36,55 @@ using K = SocketKind;
 using S = StrobeTo;
 using V = VppTo;
 
-constexpr Wiring kTable[] = {
-    // UV EPROMs, CMOS and NMOS. Strobe on CE: 2732/27C32, x256, x512, 27C040.
-    // Strobe on PGM (pin 27 or 31): x64, x128, x010, 27C020.
-    // OE/Vpp shared: 2732/27C32 (pin 20) and x512 (pin 22).
-    {"27C32", K::Parallel, 12, S::Ce, V::OeVpp},
-    {"2732", K::Parallel, 12, S::Ce, V::OeVpp},
-    {"27C64", K::Parallel, 13, S::Pgm, V::Pin1},
-    {"2764", K::Parallel, 13, S::Pgm, V::Pin1},
-    {"27C128", K::Parallel, 14, S::Pgm, V::Pin1},
-    {"27128", K::Parallel, 14, S::Pgm, V::Pin1},
-    {"27C256", K::Parallel, 15, S::Ce, V::Pin1},
-    {"27256", K::Parallel, 15, S::Ce, V::Pin1},
-    {"27C512", K::Parallel, 16, S::Ce, V::OeVpp},
-    {"27512", K::Parallel, 16, S::Ce, V::OeVpp},
-    {"27C010", K::Parallel, 17, S::Pgm, V::Pin1},
-    {"27010", K::Parallel, 17, S::Pgm, V::Pin1},
-    {"27C020", K::Parallel, 18, S::Pgm, V::Pin1},
-    {"27C040", K::Parallel, 19, S::Ce, V::Pin1},
-    // Parallel EEPROMs: strobe on WE, no Vpp.
-    {"28C65", K::Parallel, 13, S::We, V::None},
-    {"28C128", K::Parallel, 14, S::We, V::None},
-    {"28C256", K::Parallel, 15, S::We, V::None},
-    {"28C010", K::Parallel, 17, S::We, V::None},
-    {"28C020", K::Parallel, 18, S::We, V::None},
-    {"28C040", K::Parallel, 19, S::We, V::None},
-    // 12 V flash: strobe on WE, Vpp on pin 1.
-    {"28F64", K::Parallel, 13, S::We, V::Pin1},
-    {"28F128", K::Parallel, 14, S::We, V::Pin1},
-    {"28F256", K::Parallel, 15, S::We, V::Pin1},
-    {"28F010", K::Parallel, 17, S::We, V::Pin1},
-    {"28F020", K::Parallel, 18, S::We, V::Pin1},
-    {"28F040", K::Parallel, 19, S::We, V::Pin1},
-    // Single-supply flash: strobe on WE, no Vpp.
-    {"29F64", K::Parallel, 13, S::We, V::None},
-    {"29F128", K::Parallel, 14, S::We, V::None},
-    {"29F256", K::Parallel, 15, S::We, V::None},
-    {"29F010", K::Parallel, 17, S::We, V::None},
-    {"29F020", K::Parallel, 18, S::We, V::None},
-    {"29F040", K::Parallel, 19, S::We, V::None},
-    {"AT29C256  (64)", K::Parallel, 15, S::We, V::None},
-    {"AT29C010A (128)", K::Parallel, 17, S::We, V::None},
-    {"AT29C020  (256)", K::Parallel, 18, S::We, V::None},
-    {"AT29C040A (256)", K::Parallel, 19, S::We, V::None},
-    {"AT29C040  (512)", K::Parallel, 19, S::We, V::None},
-    // I2C EEPROMs.
-    {"24C02", K::I2c, 0, S::Ce, V::None},
-    {"24C04", K::I2c, 0, S::Ce, V::None},
-    {"24C08", K::I2c, 0, S::Ce, V::None},
-    {"24C16", K::I2c, 0, S::Ce, V::None},
-    {"24C32", K::I2c, 0, S::Ce, V::None},
-    {"24C65", K::I2c, 0, S::Ce, V::None},
-    {"24C128", K::I2c, 0, S::Ce, V::None},
-    {"24C256", K::I2c, 0, S::Ce, V::None},
-    {"24C512", K::I2c, 0, S::Ce, V::None},
-    // Microwire EEPROMs.
-    {"93C46A", K::Microwire, 0, S::Ce, V::None},
-    {"93C46B", K::Microwire, 0, S::Ce, V::None},
-    {"93C46", K::Microwire, 0, S::Ce, V::None},
-    {"93C56", K::Microwire, 0, S::Ce, V::None},
-    {"93C66", K::Microwire, 0, S::Ce, V::None},
-    // PIC microcontrollers: MCLR on the Vpp rail.
-    {"16C84", K::Pic, 0, S::Ce, V::Pin1},
-    {"16F84", K::Pic, 0, S::Ce, V::Pin1},
-    {"16C620", K::Pic, 0, S::Ce, V::Pin1},
-    {"16C621", K::Pic, 0, S::Ce, V::Pin1},
-    {"16C622", K::Pic, 0, S::Ce, V::Pin1},
-    {"12C508", K::Pic, 0, S::Ce, V::Pin1},
-    {"12C509", K::Pic, 0, S::Ce, V::Pin1},
-};
+// A byte-wide part: the address pins its size needs.
+Wiring byte_wide(std::string_view device, uint32_t size, StrobeTo strobe, VppTo vpp) {
+  return {device, K::Parallel, static_cast<uint8_t>(std::bit_width(size - 1)), strobe, vpp};
+}
+
+// UV EPROMs: the strobe goes to PGM on the parts that have one, else to CE; the Vpp
+// rail to pin 1, or to the OE/Vpp pin of the 2732/27C32 (pin 20) and x512 (pin 22).
+Wiring eprom_wiring(const EpromPart& p) {
+  switch (p.pinout) {
+    case EpromPinout::PgmPulse: return byte_wide(p.name, p.size, S::Pgm, V::Pin1);
+    case EpromPinout::CePulse: return byte_wide(p.name, p.size, S::Ce, V::Pin1);
+    case EpromPinout::CeOeVpp: return byte_wide(p.name, p.size, S::Ce, V::OeVpp);
+  }
+  return {};
+}
+
+std::vector<Wiring> derive_table() {
+  std::vector<Wiring> t;
+  for (const EpromPart& p : eprom_parts()) t.push_back(eprom_wiring(p));
+  // Parallel EEPROMs and single-supply flash: strobe on WE, no Vpp.
+  // The 28C256 shares its switch pattern with the AT29C256 and the 29F256, which are
+  // programmed with plain addresses (no copy of A14 into A15): under that pattern the
+  // chip's A14 pin is fed from board line A14, and line A15 reaches no pin the 32 KB
+  // parts decode. The copy the write-enable read and compare (and the 28C
+  // programming) make is therefore invisible to these parts: 15 address bits.
+  for (const Eeprom28Part& p : eeprom28_parts())
+    t.push_back(byte_wide(p.name, p.size, S::We, V::None));
+  for (const Flash29Part& p : flash29_parts())
+    t.push_back(byte_wide(p.name, p.size, S::We, V::None));
+  for (const At29Part& p : at29_parts()) t.push_back(byte_wide(p.name, p.size, S::We, V::None));
+  // 12 V flash: strobe on WE, Vpp on pin 1.
+  for (const Flash28Part& p : flash28_parts())
+    t.push_back(byte_wide(p.name, p.size, S::We, V::Pin1));
+  for (const I2cType& p : i2c_types()) t.push_back({p.name, K::I2c});
+  for (const MicrowireType& p : microwire_types()) t.push_back({p.name, K::Microwire});
+  // PIC microcontrollers: MCLR on the Vpp rail.
+  for (const PicType& p : pic_types()) t.push_back({p.name, K::Pic, 0, S::Ce, V::Pin1});
+  return t;
+}
 
 }  // namespace
 
-std::span<const Wiring> wiring_table() { return kTable; }
+std::span<const Wiring> wiring_table() {
+  static const std::vector<Wiring> table = derive_table();
+  return table;
+}
 
 Wiring wiring_for(std::string_view device_name) {
-  for (const Wiring& w : kTable)
+  for (const Wiring& w : wiring_table())
     if (w.device == device_name) return w;
   return Wiring{};
 }

@@ -1,5 +1,5 @@
 // The board's DIP switches: how the board's lines reach the pins of each catalogue
-// device. One table, one row a device (wiring.cpp).
+// device. One row a device, derived from the chip models' tables (wiring.cpp).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -97,7 +97,7 @@ inline SocketPins route(const Wiring& w, const BoardLines& l) {
   return p;
 }
 
-// Every row of the table (tests walk it).
+// Every row of the table: one for each device a chip model exists for.
 std::span<const Wiring> wiring_table();
 
 }  // namespace sim

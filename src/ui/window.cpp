@@ -261,6 +261,7 @@ uint16_t set_mouse_use(uint16_t mode) {
     MouseState ^= kMouseInUse;
   else
     MouseState = static_cast<uint8_t>((MouseState & ~kMouseInUse) | (mode & 1));
+  presenter().mouse_report((MouseState & kMouseInUse) != 0);
   return 0;
 }
 

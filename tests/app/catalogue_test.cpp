@@ -1,5 +1,6 @@
-// The device catalogue: the table itself, every row through its submenu, refusals,
-// and the selections that leave parts of the state as they were.
+// The device catalogue: the table itself and the simulated board's agreement with it,
+// every row through its submenu, refusals, and the selections that leave parts of the
+// state as they were.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,9 @@
 #include "chips/serial/serial.h"
 #include "platform/xms.h"
 #include "session.h"
+#include "sim/i2c_eeprom.h"
+#include "sim/pic.h"
+#include "sim/wiring.h"
 
 namespace {
 
@@ -34,32 +38,95 @@ void choose(Session& s, Submenu id, int item, std::initializer_list<uint16_t> th
   device_submenu(id);
 }
 
-bool is_power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+// What the simulated board must offer for the device the program has selected: a
+// socket wired for it, a fresh and erased model of its size, the DIP pattern its kind
+// of socket needs, and routines for the chip actions that agree with the model.
+void expect_board_agrees(const Session& s, const std::string& name) {
+  SCOPED_TRACE(name);
+  EXPECT_LE(name.size(), 15u) << "fits the status panel";
+  const bool pic = ps.pic_mode == 1 || ps.pic12c50x == 1;
+  const bool microwire = !pic && ps.microwire_mode == 1;
+  const bool i2c = !pic && !microwire && (ps.family == I2cSmall || ps.family == I2cLarge);
+  const sim::SocketKind kind = pic         ? sim::SocketKind::Pic
+                               : microwire ? sim::SocketKind::Microwire
+                               : i2c       ? sim::SocketKind::I2c
+                                           : sim::SocketKind::Parallel;
+  const sim::Wiring wiring = sim::wiring_for(name);
+  EXPECT_EQ(wiring.kind, kind);
 
-TEST(Catalogue, TableSelfCheck) {
+  const sim::Chip* chip = s.rig.chip();
+  ASSERT_NE(chip, nullptr) << "a model in the socket";
+  EXPECT_EQ(chip->type(), name);
+  const std::vector<uint8_t> contents = chip->contents();
+  if (pic) {
+    // The size counts program words: the 12C50x leave out their last word, which holds
+    // the oscillator calibration from the factory. Erased words are all ones.
+    const sim::PicType* type = sim::pic_type(name);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->memory == sim::PicMemory::Eprom12, ps.pic12c50x == 1);
+    EXPECT_EQ(type->words, ps.device_size + ps.pic12c50x);
+    const uint16_t erased = ps.pic12c50x == 1 ? 0x0FFF : 0x3FFF;
+    ASSERT_GE(contents.size(), 2u * ps.device_size);
+    for (uint32_t i = 0; i < ps.device_size; ++i)
+      ASSERT_EQ(contents[2 * i] | contents[2 * i + 1] << 8, erased) << "word " << i;
+  } else {
+    EXPECT_EQ(contents, std::vector<uint8_t>(ps.device_size, 0xFF)) << "whole, erased";
+  }
+  if (kind == sim::SocketKind::Parallel) {
+    EXPECT_EQ(1u << wiring.address_bits, ps.device_size) << "address pins for every byte";
+  }
+  if (i2c) {
+    EXPECT_EQ(sim::i2c_type(name)->two_address_bytes, ps.family == I2cLarge);
+  }
+
+  // Serial and PIC devices show the blank pattern; a byte-wide one its switches.
+  EXPECT_EQ(ps.dip_pattern == dip_pattern_text(0), kind != sim::SocketKind::Parallel)
+      << "pattern of " << name;
+
+  const ChipRoutine read = route_chip_action(ChipAction::Read);
+  EXPECT_NE(read, nullptr);
+  EXPECT_NE(route_chip_action(ChipAction::Program), nullptr);
+  switch (kind) {
+    case sim::SocketKind::Parallel:
+      EXPECT_TRUE(read == &chip_read || read == &chip_read_we);
+      break;
+    case sim::SocketKind::I2c:
+      EXPECT_EQ(read, ps.family == I2cLarge ? &i2c_read_large : &i2c_read_small);
+      break;
+    case sim::SocketKind::Microwire:
+      EXPECT_EQ(read, &mw_read);
+      break;
+    case sim::SocketKind::Pic:
+      EXPECT_EQ(read, ps.pic12c50x == 1 ? &pic12_read : &pic_read);
+      break;
+    case sim::SocketKind::None:
+      break;
+  }
+}
+
+// The program's catalogue and the simulated board's chip models are separate tables
+// joined by the device name: every device of the Device menu, selected as the menu
+// selects it, finds its wiring and model, and every model is a device of the menu.
+TEST(Catalogue, TheBoardHasEveryDeviceAndNoOther) {
+  Session s;
+  s.run();
   std::set<std::string> names;
   for (const DeviceEntry& e : catalogue()) {
-    SCOPED_TRACE(e.name);
-    EXPECT_TRUE(names.insert(e.name).second) << "duplicate name";
-    EXPECT_LE(std::string(e.name).size(), 15u);
+    EXPECT_TRUE(names.insert(e.name).second) << e.name << " twice";
     EXPECT_GT(std::string(e.label).size(), 0u);
-    if (e.family != kKeepFamily) {
-      // Whole chips: the image covers every byte.
-      EXPECT_TRUE(is_power_of_two(e.size)) << e.size;
-      EXPECT_GE(e.size, 256u);
-      EXPECT_LE(e.size, 524288u);
-      EXPECT_LE(e.family, FlashAT29C);
-    }
-    if (e.family == I2cSmall || e.family == I2cLarge || e.family == kKeepFamily)
-      EXPECT_EQ(e.dip, kNoDip) << "serial and PIC devices show the blank pattern";
-    else
-      EXPECT_NE(dip_pattern_text(e.dip), dip_pattern_text(0)) << "pattern " << int(e.dip);
+    device_choose(e);
+    ASSERT_EQ(ps.device_name, e.name);
+    expect_board_agrees(s, e.name);
   }
-  const std::pair<Submenu, int> counts[] = {
-      {Submenu::C24, 9}, {Submenu::C27, 8}, {Submenu::C28, 6}, {Submenu::F28, 6},
-      {Submenu::F29, 6}, {Submenu::E27, 6}, {Submenu::AT29, 5}, {Submenu::C12, 2},
-      {Submenu::C16x, 3}, {Submenu::C93, 5}};
-  for (auto [id, n] : counts) EXPECT_EQ(items_in(id), n) << submenu_info(id).title;
+  for (void (*direct)() : {select_16c84, select_16f84}) {
+    direct();
+    pick_close(pic_settings_menu);
+    EXPECT_TRUE(names.insert(ps.device_name).second) << ps.device_name << " twice";
+    expect_board_agrees(s, ps.device_name);
+  }
+  for (const sim::Wiring& w : sim::wiring_table())
+    EXPECT_EQ(names.erase(std::string(w.device)), 1u) << w.device << " is not in the menu";
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(Catalogue, WholeChipSizesOfThe28C) {
@@ -144,31 +211,61 @@ const Row kRows[] = {
     {Submenu::C93, "93C66", "93C66", 512, -1, 0},
 };
 
+// Each row above is in the catalogue as given, and the rows of a submenu come in the
+// order given (a device added later may come between them).
+TEST(Catalogue, TheRowsAsGiven) {
+  for (const SubmenuInfo& info : submenus()) {
+    int last_item = 0;
+    for (const Row& r : kRows) {
+      if (r.id != info.id) continue;
+      SCOPED_TRACE(r.label);
+      int item = 0;
+      const DeviceEntry* found = nullptr;
+      for (const DeviceEntry& e : catalogue()) {
+        if (e.submenu != info.id) continue;
+        ++item;
+        if (std::string(e.label) == r.label) {
+          found = &e;
+          break;
+        }
+      }
+      ASSERT_NE(found, nullptr);
+      EXPECT_GT(item, last_item) << "in order";
+      last_item = item;
+      EXPECT_STREQ(found->name, r.name);
+      EXPECT_EQ(found->size, r.size);
+      EXPECT_EQ(found->family, r.family < 0 ? kKeepFamily : r.family);
+      EXPECT_EQ(found->dip == kNoDip ? 0 : found->dip, r.dip);
+    }
+  }
+}
+
+// Every row through its submenu, by keys: its item, the state and the panel it leaves.
 TEST(Catalogue, EveryRowIsSelectableAndShown) {
   Session s;
   s.run();
   for (const SubmenuInfo& info : submenus()) {
     int item = 0;
-    for (const Row& r : kRows) {
-      if (r.id != info.id) continue;
+    for (const DeviceEntry& e : catalogue()) {
+      if (e.submenu != info.id) continue;
       ++item;
-      SCOPED_TRACE(r.name);
+      SCOPED_TRACE(e.name);
       ASSERT_NE(submenu_menu(info.id).items[item - 1], nullptr);
-      EXPECT_STREQ(submenu_menu(info.id).items[item - 1], r.label);
+      EXPECT_STREQ(submenu_menu(info.id).items[item - 1], e.label);
       const uint16_t family_before = ps.family;
       choose(s, info.id, item);
-      EXPECT_EQ(ps.device_name, r.name);
-      EXPECT_EQ(ps.device_size, r.size);
-      EXPECT_EQ(ps.family, r.family < 0 ? family_before : r.family);
-      const std::string dip = dip_pattern_text(r.dip);
+      EXPECT_EQ(ps.device_name, e.name);
+      EXPECT_EQ(ps.device_size, e.size);
+      EXPECT_EQ(ps.family, e.family == kKeepFamily ? family_before : e.family);
+      const std::string dip = dip_pattern_text(e.dip == kNoDip ? 0 : e.dip);
       EXPECT_EQ(ps.dip_pattern, dip);
-      std::string device_row = std::string("    device: ") + r.name;
+      std::string device_row = std::string("    device: ") + e.name;
       device_row.resize(30, ' ');
       EXPECT_EQ(Session::panel_row(3), device_row);
       EXPECT_EQ(Session::panel_row(11), " " + dip + "   ");
       EXPECT_EQ(submenu_menu(info.id).left, 0) << "submenu closed again";
     }
-    EXPECT_EQ(item, items_in(info.id)) << info.title;
+    EXPECT_EQ(submenu_menu(info.id).items[item], nullptr) << info.title;
   }
 }
 

@@ -30,6 +30,15 @@ TEST(CommandLine, OptionsFillTheBackendChoice) {
   EXPECT_EQ(sim.options.socket_spec, "27C256:chip.bin");
   EXPECT_TRUE(sim.options.realtime);
 
+  // Types in any case, or the first word of a name with a space; the file as given.
+  const std::pair<const char*, const char*> types[] = {
+      {"--socket=27c256:Chip:1.BIN", "27C256:Chip:1.BIN"},
+      {"--socket=at29c010a", "AT29C010A (128)"},
+      {"--socket=AT29C040:x", "AT29C040  (512):x"},
+      {"--socket=16f84", "16F84"},
+  };
+  for (const auto& [arg, spec] : types) EXPECT_EQ(parse_command_line({arg}).options.socket_spec, spec) << arg;
+
   EXPECT_EQ(parse_command_line({"--port=io"}).options.port, "io");
   EXPECT_EQ(parse_command_line({"--port", "sim", "--help"}).action, Action::Help);
   EXPECT_EQ(parse_command_line({"--version"}).action, Action::Version);
@@ -45,6 +54,9 @@ TEST(CommandLine, BadInputIsAnError) {
       {{"--port"}, "'--port' needs a value"},
       {{"--trace="}, "'--trace' needs a value"},
       {{"--socket=:x.bin"}, "needs a chip type"},
+      {{"--socket=27C999:x.bin"}, "unknown chip type '27C999'"},
+      {{"--socket=27C999"}, "27C256"},  // the message lists the types
+      {{"--socket=27C999"}, "AT29C010A"},
       {{"--help=yes"}, "'--help' takes no value"},
       {{"--port=parport", "--socket=27C64"}, "simulated board"},
       {{"--port=io", "--realtime"}, "simulated board"},

@@ -1,6 +1,9 @@
 // Start-up screen, the menu loop, the quit confirmation and File/Exit, driven by keys.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/main_loop.h"
 #include "app/state.h"
 #include "buffer/buffer.h"
@@ -294,6 +297,45 @@ TEST(Actions, ClearBufferEmptiesAndShowsIt) {
   EXPECT_EQ(buffer_get_byte(5), 0x00);
   EXPECT_EQ(ps.buffer_state_text, "empty");
   EXPECT_EQ(Session::panel_row(2).substr(0, 17), "    buffer: empty");
+}
+
+// The pull-downs hold their entries as the toolkit stores them: the hot key first,
+// except in the Device menu, whose entries are shown whole.
+TEST(Menus, EntriesAsStored) {
+  Session s;
+  s.run();
+  const struct {
+    const PickMenu& menu;
+    std::vector<std::string> items;
+    uint8_t hotkey_attr;
+  } cases[] = {
+      {file_menu,
+       {"LLoadfile", "BLoadBin", "HLoadHexIN", "1LoadHexS1", "3LoadHexS3", "SSavebuffer",
+        "XSavebufheX", "VViewbuffer", "EExit", "AAbout"},
+       make_attr(12, 5)},
+      {device_menu,
+       {"24CXX", "27CXX", "28CXX", "28FXX", "29FXX", "16C84", "16F84", "12C50X", "16C6XX",
+        "93CXX", "27xxx", "AT29Cxxx"},
+       0},
+      {progsettings_menu,
+       {"EExpress", "NNormal", "BBurntime", "OOffset", "724Cpin7", "SPICSettings", "FFastErase"},
+       make_attr(12, 5)},
+      {action_menu,
+       {"RRead", "PProgram", "CCheckempty", "MCoMpare", "8EraseF28", "9EraseF29", "IErasePIC",
+        "BClearBuffer", "SCheckSumBuf", "dID Code 29C", "EErase 29C"},
+       make_attr(12, 5)},
+      {options_menu, {"1Lpt1", "2lpt2", "TTesthardware", "RReadBreak"}, make_attr(12, 5)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> items;
+    for (const char* const* p = c.menu.items; *p != nullptr; ++p) items.push_back(*p);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(c.menu.hotkey_attr, c.hotkey_attr) << c.items[0];
+  }
+  std::vector<std::string> titles;
+  for (const char* const* p = menu_bar.titles; *p != nullptr; ++p) titles.push_back(*p);
+  EXPECT_EQ(titles, (std::vector<std::string>{"FFile", "DDevice", "PProgsettings", "AAction",
+                                              "OOptions"}));
 }
 
 TEST(Dispatch, PairsWithoutARowDoNothing) {

@@ -233,7 +233,8 @@ TEST_F(HexTest, PicSaveCoversTheProgramWordsOfTheSelectedPart) {
     ps.device_size = c.device_size;
     auto lines = lines_of(written(hex_write_image));
     ASSERT_EQ(lines.size(), c.program_records + 1 + 8 + 1);
-    EXPECT_EQ(lines[c.program_records].substr(0, 9), ":02400E00");
+    // The 12C50x configuration word goes where the 12-bit tools put it, word 0xFFF.
+    EXPECT_EQ(lines[c.program_records].substr(0, 9), c.pic12c50x ? ":021FFE00" : ":02400E00");
     if (c.device_size == 2048) {
       EXPECT_EQ(lines[255].substr(0, 9), ":100FF000");
     }
@@ -248,6 +249,25 @@ TEST_F(HexTest, PicLoadErasesTwelveBitWordsForThe12C50x) {
   ASSERT_EQ(load_hex(record(0, 0, bytes({0x25, 0x0A})) + kEnd), 1);
   EXPECT_EQ(pic_image[0], 0x0A25);
   EXPECT_EQ(pic_image[7], 0x0FFF);
+}
+
+// The 12-bit tools put the 12C50x configuration word at word 0xFFF; files saved with
+// it at 0x2007 still load. The 14-bit parts take it from 0x2007 only.
+TEST_F(HexTest, PicConfigurationWordAddresses) {
+  const struct {
+    uint16_t pic12c50x;
+    uint16_t address;
+    uint16_t config;
+  } cases[] = {{1, 0x1FFE, 0x0FEA}, {1, 0x400E, 0x0FEA}, {0, 0x1FFE, 0x3FFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    ps.pic_mode = 1;
+    ps.pic12c50x = c.pic12c50x;
+    ps.device_size = c.pic12c50x ? 511 : 1024;
+    ASSERT_EQ(load_hex(record(0, c.address, bytes({0xEA, 0x0F})) + kEnd), 1);
+    EXPECT_EQ(pic_image[0x2007], c.config);
+    EXPECT_EQ(ps.pic_config, c.config);
+  }
 }
 
 TEST_F(HexTest, SaveDialogAppendsTheExtension) {

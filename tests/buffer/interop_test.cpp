@@ -81,6 +81,23 @@ TEST_F(InteropTest, ToolMadeFilesLoadAsTheImage) {
   }
 }
 
+TEST_F(InteropTest, BlockAcrossSixtyFourKilobytesLoadsWhereTheToolPutIt) {
+  require({"srec_cat"});
+  resize(131072);
+  const std::string block = random_image(32);
+  write_file("block.bin", block);
+  ASSERT_TRUE(run("srec_cat block.bin -binary -offset 0xFFF0 -o block.hex -motorola"))
+      << read_file("tool.log");
+  // The tool keeps the block in one S1 record although it ends above 0xFFFF.
+  ASSERT_NE(read_file("block.hex").find("\nS123FFF0"), std::string::npos) << read_file("block.hex");
+  ps.srec_s3 = 1;
+  ASSERT_EQ(load_file(srec_load_from, "block.hex"), 1);
+  EXPECT_EQ(ps.work_addr, 0x10010u);
+  const std::string loaded = image(0x10010);
+  EXPECT_TRUE(loaded.substr(0xFFF0) == block) << "the block is not where the file puts it";
+  EXPECT_EQ(loaded.substr(0, 0xFFF0), std::string(0xFFF0, '\0'));
+}
+
 TEST_F(InteropTest, SavedFilesReadBackAsTheBuffer) {
   require({"objcopy", "srec_cat"});
   for (uint32_t size : kSizes) {

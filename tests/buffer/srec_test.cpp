@@ -62,6 +62,8 @@ TEST_F(SrecTest, LinesAndWhatBecomesOfThem) {
       {"S3 passed over in the S1 mode", 0, 8192, s1(0x10, "z") + s3(0x20, "q"), nullptr, 0x20, 0,
        0x11},
       {"S1 addresses wrap at 64 KB", 0, 131072, s1(0xFFFF, "uv"), nullptr, 0, 'v', 0x10000},
+      {"an S1 record across 0xFFFF goes on above it in the S3 mode", 1, 131072,
+       s1(0xFFFF, "uv"), nullptr, 0x10000, 'v', 0x10001},
       {"CR LF line ends", 0, 8192, "S1050010414267\r\nS9030000FC\r\n", nullptr, 0x11, 'B', 0x12},
       {"data beyond the device dropped", 0, 8192, s1(0x1FFF, "ab"), nullptr, 0x1FFF, 'a',
        0x2000},

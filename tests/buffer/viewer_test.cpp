@@ -93,7 +93,8 @@ TEST_F(ViewerTest, PicImageAsBytes) {
   pic_image[9999] = 0x7E25;
   buffer_view();
   ASSERT_EQ(waits.size(), 1u);
-  EXPECT_NE(waits[0].find("00000000: 41 28 00 00 00 00 00 00 00 00 00 00 00 00 00 00 |A(.............."),
+  // The words nothing filled are erased (0x3FFF).
+  EXPECT_NE(waits[0].find("00000000: 41 28 FF 3F FF 3F FF 3F FF 3F FF 3F FF 3F FF 3F |A(.?.?.?.?.?.?.?"),
             std::string::npos);
   EXPECT_EQ(ps.work_addr, 20000u);
 }

@@ -15,6 +15,7 @@
 #include "platform/pit.h"
 #include "platform/terminal.h"
 #include "sim/bytewide.h"
+#include "sim/flash28.h"
 #include "sim/flash29.h"
 
 namespace {
@@ -357,6 +358,7 @@ TEST(ParallelErase, Flash28ThatNeverErasesGivesUpAfter1000Pulses) {
   const sim::Time took = bench.rig.now() - start;
   EXPECT_GE(took, 1000 * platform::ticks_to_ns(10000));
   EXPECT_LT(took, 1000 * (platform::ticks_to_ns(10000) + 1000000));
+  EXPECT_EQ(static_cast<sim::Flash28*>(chip)->erase_pulses(), 1000u);
   EXPECT_EQ(ps.prezero_for_erase, 0);
   bench.expect_clean_end();
 }

@@ -150,6 +150,7 @@ TEST(ParallelBlankCheck, StopsAtTheFirstProgrammedByteWithItsDeviceAddress) {
     EXPECT_EQ(bench.waits.size(), (c.offset ? 1u : 0u) + (fails ? 1u : 0u));
     if (fails) {
       EXPECT_TRUE(bench.waited_with(c.message));
+      ASSERT_FALSE(bench.waits.empty());
       EXPECT_TRUE(bench.waits.back().find("CheckEmpty chip") != std::string::npos);
     }
     EXPECT_EQ(bench.rig.vp.beeps, fails ? 2 : 1);

@@ -21,8 +21,7 @@
 namespace parallel_test {
 
 inline const DeviceEntry& catalogue_row(std::string_view name) {
-  for (const DeviceEntry& e : catalogue())
-    if (name == e.name) return e;
+  if (const DeviceEntry* e = ::catalogue_row(name)) return *e;
   ADD_FAILURE() << "no catalogue row " << name;
   return catalogue()[0];
 }
@@ -40,14 +39,23 @@ inline std::vector<uint8_t> pattern(size_t n, unsigned seed = 1) {
 }
 
 struct Bench {
+  static constexpr size_t kMaxWaits = 100;
   Rig rig;
   std::vector<std::string> waits;  // the screen at each key wait, in order
+  std::vector<sim::BoardLines> lines_at_waits;  // the socket's lines at each key wait
+  std::vector<sim::Time> wait_times;
   std::deque<uint16_t> answers;    // keys for the waits; Enter when none is left
 
   Bench() {
     rig.board.set_recording(false);
     rig.vp.on_empty = [this]() -> uint16_t {
       waits.push_back(rig.screen());
+      lines_at_waits.push_back(rig.board.lines());
+      wait_times.push_back(rig.now());
+      // A routine that keeps asking is a fault of its own: give up with Esc rather
+      // than hang the test.
+      if (waits.size() == kMaxWaits) ADD_FAILURE() << "more than " << kMaxWaits << " key waits";
+      if (waits.size() >= kMaxWaits) return platform::keys::Esc;
       if (answers.empty()) return platform::keys::Enter;
       const uint16_t k = answers.front();
       answers.pop_front();

@@ -2,6 +2,7 @@
 // widening EPROM pulse, the AT29C sector loads and their write waits, the 28F erase
 // pulses. An empty socket (or a chip that cannot be changed) keeps every byte
 // failing, so that each routine runs its longest path.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,81 @@ TEST(ParallelTiming, At29BytesOfOneSectorFollowEachOtherWithinTheLoadWindow) {
   }
   EXPECT_EQ(strobes, 3 + 512);
   EXPECT_LT(widest, 150000u);  // ns: the chip's byte-load window
+}
+
+// Gaps in a recorded run: from each write that `from` accepts to the next that `to`
+// accepts. Each predicate sees the write, the control register before it and the last
+// byte written to the data register.
+using Event = std::function<bool(const sim::PortWrite&, uint8_t control, uint8_t data)>;
+std::vector<uint64_t> gaps(const std::vector<sim::PortWrite>& writes, const Event& from, const Event& to) {
+  std::vector<uint64_t> out;
+  uint8_t control = 0x09, data = 0x04;
+  bool open = false;
+  sim::Time since = 0;
+  for (const sim::PortWrite& w : writes) {
+    if (open && to(w, control, data)) {
+      out.push_back(w.at - since);
+      open = false;
+    } else if (!open && from(w, control, data)) {
+      open = true;
+      since = w.at;
+    }
+    if (w.address == kControl) control = w.value;
+    else data = w.value;
+  }
+  return out;
+}
+
+bool sets(const sim::PortWrite& w, uint8_t control, uint8_t bit) {
+  return w.address == kControl && !(control & bit) && (w.value & bit);
+}
+bool clears(const sim::PortWrite& w, uint8_t control, uint8_t bit) {
+  return w.address == kControl && (control & bit) && !(w.value & bit);
+}
+
+struct GapCase {
+  const char* what;
+  const char* device;
+  std::function<void()> routine;
+  Event from, to;
+  uint64_t at_least;  // ns: the routine's pauses and the port accesses between
+};
+
+// The waits the routines give where the chips would only warn: each measured gap is at
+// least what the routine's description gives, so a shortened or dropped one shows.
+TEST(ParallelTiming, SetupStrobeAndSettleTimesAreAtLeastTheRoutinesOwn) {
+  const GapCase cases[] = {
+      {"EPROM data setup: bus driven to the pulse", "27C256", [] { eprom_program(1); },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return sets(w, c, data_drive); },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return sets(w, c, chip_strobe); },
+       ns(2) + 2 * kAccessNs},
+      {"28C write strobe", "28C65", eeprom28_program,
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return sets(w, c, chip_strobe) && (w.value & data_drive); },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return clears(w, c, chip_strobe); },
+       ns(2) + kAccessNs},
+      {"28F program pulse: data strobe to the verify command's", "28F256", flash28_program,
+       [](const sim::PortWrite& w, uint8_t c, uint8_t d) {
+         return clears(w, c, chip_strobe) && d != 0x40 && d != 0xC0;
+       },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return sets(w, c, chip_strobe); },
+       ns(10 + 5) + 2 * kAccessNs},
+      {"28F verify settle: verify command to the read", "28F256", flash28_program,
+       [](const sim::PortWrite& w, uint8_t c, uint8_t d) { return clears(w, c, chip_strobe) && d == 0xC0; },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return clears(w, c, data_drive); },
+       ns(8 + 5) + 2 * kAccessNs},
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench bench;
+    ASSERT_NE(bench.select(c.device), nullptr);
+    bench.load({0x5A, 0x3C, 0x00});
+    bench.rig.board.set_recording(true);
+    c.routine();
+    const std::vector<uint64_t> measured = gaps(bench.rig.writes(), c.from, c.to);
+    ASSERT_FALSE(measured.empty());
+    for (uint64_t g : measured) EXPECT_GE(g, c.at_least);
+    bench.expect_clean_end();
+  }
 }
 
 }  // namespace

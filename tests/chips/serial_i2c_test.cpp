@@ -34,6 +34,7 @@ struct I2cTest : ::testing::Test {
     ASSERT_EQ(waits.screens.size(), 1u);
     EXPECT_NE(waits.screens[0].find(title), std::string::npos) << waits.screens[0];
     EXPECT_NE(waits.screens[0].find("error"), std::string::npos) << waits.screens[0];
+    EXPECT_FALSE(waits.lines.back().vcc);  // switched off before the key wait
     EXPECT_TRUE(rig.socket_unpowered());
     EXPECT_EQ(progress_window.is_open, 0);
   }
@@ -120,6 +121,7 @@ TEST_F(I2cTest, EmptySocketFailsAtTheFirstControlByte) {
   };
   for (const auto& c : cases) {
     waits.screens.clear();
+    waits.lines.clear();
     select_device("24C32");  // and nothing in the socket
     buffer_put_byte(0, 0x77);
     ps.work_addr = 100;
@@ -140,6 +142,23 @@ TEST_F(I2cTest, CompareMismatchIsAnError) {
   i2c_verify_small();
   expect_one_error("comparing chip");
   EXPECT_EQ(ps.work_addr, 1024u);
+}
+
+// Other keys are read and dropped; Esc ends the compare before it reaches the byte
+// that differs (an error stop would have taken the Esc as its key instead).
+TEST_F(I2cTest, EscEndsTheCompareBeforeALaterDifference) {
+  sim::I2cEeprom* chip = insert_i2c(rig, "24C02");
+  std::vector<uint8_t> image(256, 0x11);
+  image[255] = 0x22;
+  chip->load_contents(image);
+  for (uint32_t j = 0; j < 256; ++j) buffer_put_byte(j, 0x11);
+  ps.work_addr = 256;
+  rig.vp.push_key(platform::keys::of_char('a'));
+  rig.vp.push_key(platform::keys::Esc);
+  i2c_verify_small();
+  EXPECT_EQ(rig.vp.pending(), 0u);
+  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.socket_unpowered());
 }
 
 TEST_F(I2cTest, EscEndsTheReadAfterTheByteInHand) {

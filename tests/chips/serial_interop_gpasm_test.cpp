@@ -1,5 +1,5 @@
-// A PIC16F84 program assembled by gpasm, with its configuration word and data EEPROM
-// bytes, programmed into the simulated 16F84 and read back.
+// Programs assembled by gpasm, with their configuration words (and, on the 16F84, data
+// EEPROM bytes), programmed into the simulated PICs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "buffer/files.h"
 #include "chips/serial/serial.h"
 #include "serial_support.h"
 #include "sim/pic.h"
@@ -79,16 +80,61 @@ TEST(GpasmInterop, ProgramWordsDataAndConfigurationArriveOnThe16F84) {
 
   for (int i = 0; i < kPicImageWords; ++i) pic_image[i] = 0;
   pic_read();
-  for (const auto& [index, word] : words) {
-    if (index == kPicConfigIndex)
-      EXPECT_EQ(pic_image[index], word & 0x1F);
-    else
-      EXPECT_EQ(pic_image[index], word) << std::hex << index;
-  }
+  for (const auto& [index, word] : words) EXPECT_EQ(pic_image[index], word) << std::hex << index;
   EXPECT_EQ(pic_image[0x2100 + 2], 0xAB);
   EXPECT_EQ(pic_image[1], 0x008C);  // movwf 0x0C
   EXPECT_EQ(pic_image[2], 0x1683);  // bsf STATUS, RP0
   EXPECT_EQ(pic_image[0x124], 0x3FFF);
+}
+
+// A 12C508 program with __config: gpasm puts the word at byte address 0x1FFE. The
+// HEX load takes it, the part is burnt with it, and the HEX save puts it back there.
+constexpr const char* kSource12 = R"(        processor 12c508
+        __config 0x0FEA
+        org 0
+start   movlw 0x55
+        tris 6
+        goto start
+        end
+)";
+
+TEST(GpasmInterop, The12C508ConfigurationWordOfTheFileIsProgrammed) {
+  if (std::system("gpasm --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gpasm missing";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("tarn_gpasm12_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "prog.asm") << kSource12;
+  const std::string cmd = "cd '" + dir.string() + "' && gpasm -o prog.hex prog.asm > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string hex = (dir / "prog.hex").string();
+  ASSERT_EQ(hex_words(hex).at(0xFFF), 0x0FEA);
+
+  Rig rig;
+  sim::PicChip* chip = insert_pic(rig, "12C508");
+  FILE* in = std::fopen(hex.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(hex_load_from(in, "prog.hex"), 1);
+  std::fclose(in);
+  EXPECT_EQ(ps.pic_config, 0x0FEA);
+  EXPECT_NE(rig.screen().find("OscillatorTyp: iRC"), std::string::npos);
+
+  pic12_program();
+  EXPECT_EQ(rig.vp.key_reads, 0) << rig.screen();
+  EXPECT_EQ(chip->violations(), 0);
+  EXPECT_EQ(chip->word(0xFFF), 0x0FEA);
+  EXPECT_FALSE(chip->code_protected());
+  EXPECT_EQ(chip->word(0), 0x0C55);  // movlw 0x55
+  EXPECT_EQ(chip->word(3), 0x0FFF);
+
+  FILE* out = std::fopen((dir / "saved.hex").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  hex_write_image(out);
+  std::fclose(out);
+  const auto saved = hex_words((dir / "saved.hex").string());
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(saved.at(0xFFF), 0x0FEA);
+  EXPECT_EQ(saved.count(kPicConfigIndex), 0u);
+  EXPECT_EQ(saved.at(0), 0x0C55);
 }
 
 }  // namespace

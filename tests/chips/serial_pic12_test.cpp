@@ -77,8 +77,8 @@ TEST_P(Pic12Program, ProgramsEveryWordButTheCalibrationAndTheConfiguration) {
   for (uint32_t i = 0; i < ps.device_size; ++i) ASSERT_EQ(pic_image[i], image[i]) << i;
   EXPECT_EQ(pic_image[ps.device_size], sim::PicChip::kCalibration);
   EXPECT_EQ(pic_image[ps.device_size + 1], 0) << "one word above the device only";
-  EXPECT_EQ(pic_image[kPicConfigIndex], 0x0E);
-  EXPECT_EQ(ps.pic_config, 0x0E);
+  EXPECT_EQ(pic_image[kPicConfigIndex], 0x0FEE);  // the whole 12-bit word as read
+  EXPECT_EQ(ps.pic_config, 0x0FEE);
   EXPECT_EQ(ps.buffer_state_text, "PicDump");
   EXPECT_TRUE(rig.socket_unpowered());
   EXPECT_EQ(chip->violations(), 0);

@@ -1,9 +1,10 @@
 // The 16C84 family routines against the simulated PICs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
-
 #include <random>
+#include <vector>
 
 #include "chips/serial/serial.h"
 #include "platform/terminal.h"
@@ -84,8 +85,8 @@ TEST_P(Pic16Program, ProgramsVerifiesAndReadsBackTheWholeDevice) {
   for (uint32_t i = 0; i < ps.device_size; ++i) ASSERT_EQ(pic_image[i], image[i]) << i;
   for (uint16_t k = 0; k < kPicDataBytes; ++k)
     EXPECT_EQ(pic_image[kPicDataIndex + k], c.data_eeprom ? image[kPicDataIndex + k] : 0) << k;
-  EXPECT_EQ(pic_image[kPicConfigIndex], 0x19);
-  EXPECT_EQ(ps.pic_config, 0x19);
+  EXPECT_EQ(pic_image[kPicConfigIndex], 0x3FF9);  // the whole word as read
+  EXPECT_EQ(ps.pic_config, 0x3FF9);
   EXPECT_EQ(ps.buffer_state_text, "PicDump");
   EXPECT_EQ(ps.pic_conf_shown, 1);
   EXPECT_TRUE(rig.socket_unpowered());
@@ -97,6 +98,59 @@ INSTANTIATE_TEST_SUITE_P(Devices, Pic16Program,
                                            ProgramCase{"16C620", false},
                                            ProgramCase{"16C622", false}),
                          [](const auto& info) { return std::string(info.param.device); });
+
+struct CopyCase {
+  const char* device;
+  uint16_t config;
+  bool protect;
+  friend void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.device << " " << c.config; }
+};
+
+class Pic16Copy : public Pic16Test, public ::testing::WithParamInterface<CopyCase> {};
+
+// Read a chip, program a second one from the image, read that: the configuration
+// word arrives whole, so the copy is protected exactly when the original is.
+TEST_P(Pic16Copy, ReadThenProgramKeepsTheConfigurationWord) {
+  const CopyCase& c = GetParam();
+  sim::PicChip* first = insert(c.device);
+  random_image(9, c.config);
+  pic_program();
+  ASSERT_TRUE(waits.screens.empty()) << waits.screens.front();
+  ASSERT_EQ(first->word(kPicConfigIndex), c.config);
+  ASSERT_EQ(first->code_protected(), c.protect);
+  const std::vector<uint16_t> original(pic_image, pic_image + ps.device_size);
+
+  std::fill(pic_image, pic_image + kPicImageWords, 0);
+  pic_read();
+  EXPECT_EQ(pic_image[kPicConfigIndex], c.config);
+  EXPECT_NE(rig.screen().find(c.protect ? "CodeProtect: YES" : "CodeProtect: NO"),
+            std::string::npos);
+
+  sim::PicChip* second = insert(c.device);
+  pic_program();
+  EXPECT_TRUE(waits.screens.empty()) << waits.screens.front();
+  EXPECT_EQ(second->word(kPicConfigIndex), c.config);
+  EXPECT_EQ(second->code_protected(), c.protect);
+  EXPECT_EQ(second->violations(), 0);
+  if (!c.protect) {
+    for (uint32_t i = 0; i < ps.device_size; ++i) ASSERT_EQ(second->word(i), original[i]) << i;
+  }
+
+  std::fill(pic_image, pic_image + kPicImageWords, 0);
+  pic_read();
+  EXPECT_EQ(pic_image[kPicConfigIndex], c.config);
+  EXPECT_EQ(ps.pic_config, c.config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, Pic16Copy,
+    ::testing::Values(CopyCase{"16F84", 0x3FF1, false}, CopyCase{"16F84", 0x000D, true},
+                      CopyCase{"16C84", 0x3FFB, false}, CopyCase{"16C84", 0x3FE9, true},
+                      // bits 13-8 and 5-4 protect; bit 6 (brown-out reset) off in both
+                      CopyCase{"16C621", 0x3FB1, false}, CopyCase{"16C621", 0x008D, true}),
+    [](const auto& info) {
+      return std::string(info.param.device) + (info.param.protect ? "_protected" : "_open");
+    });
 
 TEST_F(Pic16Test, ProgramAreaFailureStopsBeforeTheNextWord) {
   sim::PicChip* chip = insert("16F84");
@@ -182,7 +236,9 @@ TEST_F(Pic16Test, ConfigurationWindow) {
   } cases[] = {
       {0x1F, false, {"  CodeProtect: NO", " PowerUpTimer: YES", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 8},
       {0x17, false, {"  CodeProtect: NO", " PowerUpTimer: NO", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 0},
-      {0x17, true, {"  CodeProtect: NO", " PowerUpTimer: YES", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 8},
+      {0x3FF7, true, {"  CodeProtect: NO", " PowerUpTimer: YES", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 8},
+      // A 16F84 word with bit 4 set and bits 13-5 clear protects the part.
+      {0x0017, true, {"  CodeProtect: YES", " PowerUpTimer: YES", "WatchDogTimer: YES", "OscillatorTyp: RS"}, 8},
       {0x01, false, {"  CodeProtect: YES", " PowerUpTimer: NO", "WatchDogTimer: NO", "OscillatorTyp: XT"}, 0},
       {0x0A, true, {"  CodeProtect: YES", " PowerUpTimer: NO", "WatchDogTimer: NO", "OscillatorTyp: HS"}, 0},
   };

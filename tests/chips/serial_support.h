@@ -6,9 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "app/catalogue.h"
+#include "app/pic_settings.h"
 #include "app/state.h"
 #include "buffer/buffer.h"
 #include "hw/port.h"
+#include "platform/sim_port.h"
+#include "platform/socket.h"
 #include "sim/board.h"
 #include "sim/i2c_eeprom.h"
 #include "sim/microwire.h"
@@ -20,45 +26,22 @@ namespace serial_test {
 constexpr uint16_t kDataPort = 0x378;
 constexpr uint16_t kControlPort = 0x37A;
 
-// The ProgramState a Device menu selection leaves.
+// The ProgramState the Device menu's selection of a device leaves (a catalogue row
+// through its submenu, or one of the two PICs it selects directly). The socket is the
+// test's: it keeps what it holds, an empty socket included.
 inline void select_device(std::string_view name) {
-  ps.device_name = std::string(name);
-  ps.pic_mode = ps.pic12c50x = ps.pic16f84 = ps.microwire_mode = 0;
-  ps.mw_93c46a = ps.mw_93c46b = ps.mw_93c56 = ps.mw_93c66 = 0;
-  struct Row {
-    std::string_view name;
-    uint32_t size;
-  };
-  static constexpr Row kSizes[] = {
-      {"16C84", 1024},  {"16F84", 1024},  {"16C620", 512},  {"16C621", 1024},
-      {"16C622", 2048}, {"12C508", 511},  {"12C509", 1023}, {"24C02", 256},
-      {"24C04", 512},   {"24C08", 1024},  {"24C16", 2048},  {"24C32", 4096},
-      {"24C65", 8192},  {"24C128", 16384}, {"24C256", 32768}, {"24C512", 65536},
-      {"93C46A", 128},  {"93C46B", 128},  {"93C46", 128},   {"93C56", 256},
-      {"93C66", 512},
-  };
-  uint32_t size = ps.device_size;
-  for (const Row& r : kSizes)
-    if (r.name == name) size = r.size;
-  // The PIC sizes count words and are assigned; the EEPROMs size the buffer.
-  if (name.substr(0, 2) == "16" || name.substr(0, 2) == "12")
-    ps.device_size = size;
-  else
-    buffer_resize(size);
-  if (name.substr(0, 2) == "16") {
-    ps.pic_mode = 1;
-    ps.pic16f84 = name == "16F84";
-  } else if (name.substr(0, 2) == "12") {
-    ps.pic_mode = ps.pic12c50x = 1;
-  } else if (name.substr(0, 2) == "24") {
-    ps.family = ps.device_size <= 2048 ? I2cSmall : I2cLarge;
-  } else if (name.substr(0, 2) == "93") {
-    ps.microwire_mode = 1;
-    if (name == "93C46A") ps.mw_93c46a = 1;
-    if (name == "93C46B" || name == "93C46") ps.mw_93c46b = 1;
-    if (name == "93C56") ps.mw_93c56 = ps.mw_93c46b = 1;  // as the catalogue sets it
-    if (name == "93C66") ps.mw_93c66 = 1;
+  sim::Board* board = platform::sim_board();
+  platform::socket_attach(nullptr);
+  if (const DeviceEntry* row = catalogue_row(name)) {
+    device_choose(*row);
+  } else if (name == "16C84") {
+    select_16c84();
+    pick_close(pic_settings_menu);  // the reminder the selection leaves on the screen
+  } else {
+    ASSERT_EQ(name, "16F84") << "not a device of the Device menu";
+    select_16f84();
   }
+  platform::socket_attach(board);
 }
 
 // A fresh simulated chip of that type in the socket, and the selection for it.
@@ -92,10 +75,12 @@ struct KeyWaits {
   explicit KeyWaits(Rig& rig) {
     rig.vp.on_empty = [this, &rig]() -> uint16_t {
       screens.push_back(rig.screen());
+      lines.push_back(rig.board.lines());
       return platform::keys::Enter;
     };
   }
   std::vector<std::string> screens;
+  std::vector<sim::BoardLines> lines;  // the socket's lines at each wait (Vpp: MCLR)
   bool shown(std::string_view text) const {
     for (const auto& s : screens)
       if (s.find(text) != std::string::npos) return true;

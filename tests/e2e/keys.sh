@@ -53,4 +53,31 @@ press PPage
 wait_gone "28C256"
 press Escape
 wait_for "device: 27C64"
+
+# Alt with a digit, Space or Backspace arrives from the terminal as Esc and the key.
+# Each is one PC key word, which the bar and the pull-downs ignore: none of them asks
+# to quit or closes a menu. In a dialog Alt-1 and Alt-Backspace do nothing and Alt-Space
+# is a Space; none of them cancels it.
+! pulldown_open || fail "a pull-down is open"
+at_bar="$(screen)"
+for k in M-1 M-Space M-BSpace M-0 M-Tab M-Enter; do
+  press "$k"
+  [ "$(screen)" = "$at_bar" ] || fail "$k changed the screen at the bar"
+done
+menu p
+wait_for "Offset"
+in_pulldown="$(screen)"
+for k in M-1 M-Space M-BSpace; do
+  press "$k"
+  [ "$(screen)" = "$in_pulldown" ] || fail "$k acted in the pull-down"
+done
+press o
+wait_for "offset(HEX):A00012"
+press M-1 M-BSpace
+wait_for "offset(HEX):A00012"
+press M-Space
+wait_for "offset(HEX): A00012"  # insert mode, as left above
+press Escape
+wait_gone "offset(HEX):"
+[ "$(screen)" = "$in_pulldown" ] || fail "the dialog did not leave things as they were"
 echo ok

@@ -38,7 +38,7 @@ wait_for "PUpTimer/MCLR"
 wait_for "WatchDogTimer"
 keys Escape
 wait_for "PIC conf status"
-wait_for "OscillatorTyp: XT"
+wait_for "OscillatorTyp: RS"
 
 keys Right
 for item in Read Program Checkempty CoMpare EraseF28 EraseF29 ErasePIC ClearBuffer \

@@ -30,6 +30,7 @@ fail() {
 }
 
 # start_tarn [OPTION]...: Tarn in the tmux pane; its exit status lands in $E2E_DIR/status.
+# E2E_TERM names the terminal type (xterm-256color by default).
 start_tarn() {
   local cols="${E2E_COLS:-80}" rows="${E2E_ROWS:-25}" arg
   E2E_PID=""
@@ -45,7 +46,7 @@ start_tarn() {
     echo "sleep 60"
   } > "$E2E_DIR/run.sh"
   e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x "$cols" -y "$rows" \
-    "env TERM=xterm-256color LANG=C.UTF-8 sh '$E2E_DIR/run.sh'"
+    "env TERM=${E2E_TERM:-xterm-256color} LANG=C.UTF-8 sh '$E2E_DIR/run.sh'"
 }
 
 screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }

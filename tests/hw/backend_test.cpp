@@ -1,9 +1,14 @@
 // Starting and stopping the port backends, and the simulated socket.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -186,6 +191,126 @@ TEST_F(Backend, FixedSocketWithoutAFileStartsErased) {
   platform::backend_stop();
   EXPECT_EQ(read_file(file), std::string(2048, '\xFF'));
   std::remove(file.c_str());
+}
+
+// --socket=TYPE:FILE: the chip's bytes go over the start of the file, which keeps its
+// tail and its mode, and only when the chip changed.
+struct SocketFile : Backend {
+  std::string sub = dir + "sockdir";
+  std::string file = sub + "/chip.bin";
+  void SetUp() override {
+    std::filesystem::remove_all(sub);
+    std::filesystem::create_directory(sub);
+  }
+  void TearDown() override {
+    Backend::TearDown();
+    chmod(sub.c_str(), 0755);
+    std::filesystem::remove_all(sub);
+  }
+  std::string start(const std::string& spec) {
+    platform::BackendOptions o = sim();
+    o.socket_spec = spec;
+    return platform::backend_start(o);
+  }
+  static void poke(size_t at, uint8_t value) {
+    sim::Chip* chip = platform::sim_board()->chip();
+    std::vector<uint8_t> bytes = chip->contents();
+    bytes[at] = value;
+    chip->load_contents(bytes);
+  }
+  static mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  static ino_t inode_of(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_ino;
+  }
+};
+
+TEST_F(SocketFile, ALongerFileKeepsItsTailAndModeWhenTheChipChanged) {
+  write_file(file, std::string(2048, '\x11') + "TAIL");
+  chmod(file.c_str(), 0640);
+  ASSERT_EQ(start("24C16:" + file), "");
+  poke(5, 0x99);
+  EXPECT_EQ(platform::backend_stop(), "");
+  const std::string saved = read_file(file);
+  EXPECT_EQ(saved, std::string(5, '\x11') + '\x99' + std::string(2042, '\x11') + "TAIL");
+  EXPECT_EQ(mode_of(file), 0640u);
+  EXPECT_EQ(std::filesystem::directory_iterator(sub)->path(), file);  // nothing left beside it
+}
+
+TEST_F(SocketFile, AnUnchangedChipLeavesTheFileAsItWas) {
+  write_file(file, std::string(100, '\x22'));  // shorter than the chip: loaded as far as it goes
+  ASSERT_EQ(start("24C16:" + file), "");
+  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_EQ(read_file(file).size(), 2048u);  // the file did not hold the chip: written once
+  const ino_t written = inode_of(file);
+  ASSERT_EQ(start("24c16:" + file), "");
+  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_EQ(inode_of(file), written);
+}
+
+TEST_F(SocketFile, AFileThatCouldNotBeSavedIsRefusedAtStart) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* message_part;
+  };
+  const std::string link = sub + "/link.bin";
+  const Case cases[] = {
+      {"read-only file", [&] { write_file(file, "old"); chmod(file.c_str(), 0444); }, "read-only"},
+      {"read-only directory", [&] { write_file(file, "old"); chmod(sub.c_str(), 0555); }, "read-only"},
+      {"read-only directory, no file yet", [&] { chmod(sub.c_str(), 0555); }, "read-only"},
+      {"a directory", [&] { std::filesystem::create_directory(file); }, "not a regular file"},
+      {"a link to nowhere", [&] { symlink("gone.bin", file.c_str()); }, "leads nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chmod(sub.c_str(), 0755);
+    std::filesystem::remove_all(sub);
+    std::filesystem::create_directory(sub);
+    c.arrange();
+    const std::string message = start("24C16:" + file);
+    EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+    EXPECT_EQ(platform::sim_board(), nullptr);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) EXPECT_EQ(read_file(file), "old");
+    else EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)) &&
+                      std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+  }
+}
+
+TEST_F(SocketFile, AFileInUseByAnotherTarnIsRefused) {
+  write_file(file, std::string(2048, '\x33'));
+  const int other = open(file.c_str(), O_RDONLY);  // another process holding the lock
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string message = start("24C16:" + file);
+  EXPECT_NE(message.find("in use by another Tarn"), std::string::npos) << message;
+  close(other);
+  ASSERT_EQ(start("24C16:" + file), "");
+  const int again = open(file.c_str(), O_RDONLY);
+  EXPECT_NE(flock(again, LOCK_EX | LOCK_NB), 0);  // held for the whole run
+  close(again);
+}
+
+TEST_F(SocketFile, ALinkIsSavedThroughAndAFailedStartLeavesNoNewFile) {
+  const std::string target = sub + "/target.bin", link = sub + "/link.bin";
+  write_file(target, std::string(2048, '\x44'));
+  symlink("target.bin", link.c_str());
+  ASSERT_EQ(start("24C16:" + link), "");
+  poke(0, 0x45);
+  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_file(target)[0], '\x45');
+
+  platform::BackendOptions o = sim();
+  o.socket_spec = "24C16:" + file;
+  o.trace_file = sub + "/no/such/dir/t.vcd";
+  EXPECT_NE(platform::backend_start(o), "");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

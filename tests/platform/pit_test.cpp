@@ -1,7 +1,10 @@
 // The delay-timer kit on the virtual and the real clock.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/pit.h"
+#include "platform/terminal.h"
 #include "support/rig.h"
 
 namespace {
@@ -50,6 +53,69 @@ TEST(Pit, StartAndStopAreCounted) {
   EXPECT_EQ(platform::pit_state().stops, 2);
   EXPECT_FALSE(platform::pit_state().running);
   platform::pit_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A clock whose time moves only by the waits it is asked for and by what the
+// presenter's flush costs.
+struct CountingClock : platform::Clock {
+  uint64_t t = 0;
+  std::vector<uint32_t> waits;
+  void wait_ticks(uint32_t ticks) override {
+    waits.push_back(ticks);
+    t += platform::ticks_to_ns(ticks);
+  }
+  uint64_t now_ns() override { return t; }
+};
+
+struct SlowFlush : platform::VirtualPresenter {
+  CountingClock* clock = nullptr;
+  uint64_t cost_ns = 0;
+  int shown = 0;
+  void show_during_wait() override {
+    ++shown;
+    clock->t += cost_ns;
+  }
+};
+
+// A long wait shows the screen while it waits (a loop of 28F erase pulses prints
+// nothing for seconds); the time the terminal takes counts towards the wait, which is
+// never shorter than asked. Short waits, those of the byte loops, never show it.
+TEST(Pit, LongWaitsShowTheScreenWithinTheirTime) {
+  struct Case {
+    uint16_t ticks;
+    uint64_t cost_ns;
+    int shown;
+    size_t waits;
+  } cases[] = {
+      {10, 0, 0, 1},
+      {platform::kScreenWaitTicks - 1, 0, 0, 1},
+      {10000, 0, 1, 1},
+      {10000, 2000000, 1, 1},
+      {10000, 20000000, 1, 0},  // the flush outlasted the wait
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks * 1000 + c.cost_ns);
+    CountingClock clock;
+    SlowFlush p;
+    p.clock = &clock;
+    p.cost_ns = c.cost_ns;
+    platform::set_clock(&clock);
+    platform::set_presenter(&p);
+    pit_delay(c.ticks);
+    platform::set_presenter(nullptr);
+    platform::set_clock(nullptr);
+    EXPECT_EQ(p.shown, c.shown);
+    ASSERT_EQ(clock.waits.size(), c.waits);
+    const uint64_t wanted = platform::ticks_to_ns(c.ticks);
+    EXPECT_GE(clock.t, wanted);
+    if (c.waits) {
+      EXPECT_LT(clock.t, wanted + platform::ticks_to_ns(2));
+    }
+  }
 }
 
 }  // namespace

@@ -75,6 +75,22 @@ int fake_close(int fd) {
   return 0;
 }
 
+// The idle state as written to one port: control, data, then 19 zero bits shifted in.
+std::vector<std::string> idle_calls(const std::string& control, const std::string& data) {
+  std::vector<std::string> calls = {control + "09", data + "04"};
+  for (int bit = 0; bit < 19; ++bit) {
+    calls.push_back(data + "05");
+    calls.push_back(data + "04");
+  }
+  return calls;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 class PpdevTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,8 +114,8 @@ TEST_F(PpdevTest, ClaimsLpt1AtOnceAndPutsTheBoardIdleBeforeAnythingElse) {
   auto port = make(error);
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(error, "");
-  EXPECT_THAT(sys.calls, ElementsAre("open /dev/parport0", "PPEXCL 3", "PPCLAIM 3",
-                                     "PPWCONTROL 3 09", "PPWDATA 3 04"));
+  EXPECT_EQ(sys.calls, joined({{"open /dev/parport0", "PPEXCL 3", "PPCLAIM 3"},
+                               idle_calls("PPWCONTROL 3 ", "PPWDATA 3 ")}));
 }
 
 TEST_F(PpdevTest, RegistersMapToTheirIoctlsAndOtherAddressesReachNothing) {
@@ -124,9 +140,9 @@ TEST_F(PpdevTest, Lpt2IsClaimedAndIdledAtItsFirstUse) {
   sys.calls.clear();
   port->out(0x27A, 0x0D);
   port->out(0x278, 0x01);
-  EXPECT_THAT(sys.calls, ElementsAre("open /dev/parport1", "PPEXCL 4", "PPCLAIM 4",
-                                     "PPWCONTROL 4 09", "PPWDATA 4 04", "PPWCONTROL 4 0D",
-                                     "PPWDATA 4 01"));
+  EXPECT_EQ(sys.calls, joined({{"open /dev/parport1", "PPEXCL 4", "PPCLAIM 4"},
+                               idle_calls("PPWCONTROL 4 ", "PPWDATA 4 "),
+                               {"PPWCONTROL 4 0D", "PPWDATA 4 01"}}));
 }
 
 TEST_F(PpdevTest, ClosingIdlesAndReleasesEveryClaimedPort) {
@@ -136,9 +152,27 @@ TEST_F(PpdevTest, ClosingIdlesAndReleasesEveryClaimedPort) {
   port->in(0x279);
   sys.calls.clear();
   port.reset();
-  EXPECT_THAT(sys.calls, ElementsAre("PPWCONTROL 3 09", "PPWDATA 3 04", "PPRELEASE 3", "close 3",
-                                     "PPWCONTROL 4 09", "PPWDATA 4 04", "PPRELEASE 4",
-                                     "close 4"));
+  EXPECT_EQ(sys.calls, joined({idle_calls("PPWCONTROL 3 ", "PPWDATA 3 "), {"PPRELEASE 3", "close 3"},
+                               idle_calls("PPWCONTROL 4 ", "PPWDATA 4 "), {"PPRELEASE 4", "close 4"}}));
+}
+
+// What a signal handler writes: the idle state, address register included, on every
+// claimed port and only there.
+TEST_F(PpdevTest, EmergencyIdlesEveryClaimedPortWithTheAddressShiftedToZero) {
+  sys.fail["open /dev/parport1"] = ENOENT;
+  std::string error;
+  auto port = make(error);
+  ASSERT_NE(port, nullptr);
+  port->in(0x279);  // lpt2 cannot be opened
+  port->out(0x37A, 0x04);
+  sys.calls.clear();
+  port->emergency_idle();
+  EXPECT_EQ(sys.calls, idle_calls("PPWCONTROL 3 ", "PPWDATA 3 "));
+  sys.fail.clear();
+  ::testing::internal::CaptureStderr();
+  port.reset();
+  ::testing::internal::GetCapturedStderr();
+  sys.calls.clear();
 }
 
 struct StartFailure {
@@ -155,7 +189,11 @@ TEST_F(PpdevTest, AFailedStartNamesTheFileAndWhatToDoAndLeavesNothingOpen) {
       {"open /dev/parport0", ENOENT, {"/dev/parport0", "parport_pc", "ppdev"}, {"open /dev/parport0"}},
       {"open /dev/parport0", ENODEV, {"/dev/parport0", "parport_pc", "ppdev"}, {"open /dev/parport0"}},
       {"PPEXCL", EBUSY, {"/dev/parport0", "PPEXCL"}, {"open /dev/parport0", "PPEXCL 3", "close 3"}},
-      {"PPCLAIM", ENXIO, {"/dev/parport0", "PPCLAIM", "lp"},
+      {"PPEXCL", ENOTTY, {"/dev/parport0", "PPEXCL", "not a parallel-port device"},
+       {"open /dev/parport0", "PPEXCL 3", "close 3"}},
+      {"PPCLAIM", ENXIO, {"/dev/parport0", "PPCLAIM", "printer driver", "modprobe -r lp"},
+       {"open /dev/parport0", "PPEXCL 3", "PPCLAIM 3", "close 3"}},
+      {"PPCLAIM", EBUSY, {"/dev/parport0", "PPCLAIM", "Device or resource busy"},
        {"open /dev/parport0", "PPEXCL 3", "PPCLAIM 3", "close 3"}},
       {"PPWCONTROL", EIO, {"/dev/parport0", "PPWCONTROL"},
        {"open /dev/parport0", "PPEXCL 3", "PPCLAIM 3", "PPWCONTROL 3 09", "PPRELEASE 3", "close 3"}},
@@ -167,6 +205,13 @@ TEST_F(PpdevTest, AFailedStartNamesTheFileAndWhatToDoAndLeavesNothingOpen) {
     std::string error;
     EXPECT_EQ(make(error), nullptr);
     for (const std::string& part : c.message_parts) EXPECT_THAT(error, HasSubstr(part));
+    // The printer driver is to blame only where the claim found the port taken.
+    if (c.error_number != ENXIO) {
+      EXPECT_THAT(error, ::testing::Not(HasSubstr("printer driver")));
+    }
+    if (c.error_number != ENOTTY) {
+      EXPECT_THAT(error, ::testing::Not(HasSubstr("not a parallel-port")));
+    }
     EXPECT_EQ(sys.calls, c.calls);
   }
 }
@@ -202,13 +247,15 @@ uint8_t fake_inb(uint16_t port) {
   fake->calls.push_back("inb " + hex(port));
   return fake->status;
 }
+uid_t fake_euid = 1000;
+uid_t fake_geteuid() { return fake_euid; }
 
 class DirectIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = &sys;
     saved = platform::direct_io_calls;
-    platform::direct_io_calls = {fake_ioperm, fake_outb, fake_inb};
+    platform::direct_io_calls = {fake_ioperm, fake_outb, fake_inb, fake_geteuid};
   }
   void TearDown() override {
     platform::direct_io_calls = saved;
@@ -230,19 +277,43 @@ TEST_F(DirectIoTest, TouchesOnlyThePrinterPortRegistersAndIdlesThemAtTheEnd) {
   port->out(0x3F8, 0x01);
   EXPECT_EQ(port->in(0x379), 0x5A);
   EXPECT_EQ(port->in(0x3BD), 0xFF);
+  EXPECT_THAT(sys.calls, ElementsAre("outb 37A 0D", "outb 27A 0D", "inb 379"));
+  sys.calls.clear();
+  port->emergency_idle();
+  EXPECT_EQ(sys.calls, joined({idle_calls("outb 37A ", "outb 378 "), idle_calls("outb 27A ", "outb 278 ")}));
+  sys.calls.clear();
   port.reset();
-  EXPECT_THAT(sys.calls, ElementsAre("outb 37A 0D", "outb 27A 0D", "inb 379", "outb 37A 09",
-                                     "outb 378 04", "ioperm 378 3 0", "outb 27A 09", "outb 278 04",
-                                     "ioperm 278 3 0"));
+  EXPECT_EQ(sys.calls, joined({idle_calls("outb 37A ", "outb 378 "), {"ioperm 378 3 0"},
+                               idle_calls("outb 27A ", "outb 278 "), {"ioperm 278 3 0"}}));
 }
 
 TEST_F(DirectIoTest, WithoutPermissionOrOffX86ItSaysWhy) {
-  sys.fail["ioperm 378"] = EPERM;
+  struct Refusal {
+    int error_number;
+    uid_t euid;
+    const char* said;      // the message says this
+    const char* not_said;  // and not this
+  };
+  const Refusal cases[] = {
+      {EPERM, 1000, "needs root", "lockdown"},
+      {EPERM, 0, "even to root", "needs root"},
+      {ENOSYS, 0, "offers no direct port I/O", "needs root"},
+      {ENOSYS, 1000, "offers no direct port I/O", "needs root"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error_number) + " as uid " + std::to_string(c.euid));
+    sys = FakeSystem{};
+    sys.fail["ioperm 378"] = c.error_number;
+    fake_euid = c.euid;
+    std::string error;
+    EXPECT_EQ(platform::make_direct_io_port(error), nullptr);
+    EXPECT_THAT(error, HasSubstr(c.said));
+    EXPECT_THAT(error, ::testing::Not(HasSubstr(c.not_said)));
+    EXPECT_THAT(error, HasSubstr("--port=parport"));
+    EXPECT_THAT(sys.calls, ElementsAre("ioperm 378 3 1", "ioperm 278 3 1", "ioperm 278 3 0"));
+  }
+  fake_euid = 1000;
   std::string error;
-  EXPECT_EQ(platform::make_direct_io_port(error), nullptr);
-  EXPECT_THAT(error, HasSubstr("root"));
-  EXPECT_THAT(error, HasSubstr("--port=parport"));
-  EXPECT_THAT(sys.calls, ElementsAre("ioperm 378 3 1", "ioperm 278 3 1", "ioperm 278 3 0"));
 
   platform::direct_io_calls.ioperm = nullptr;
   EXPECT_EQ(platform::make_direct_io_port(error), nullptr);
@@ -291,6 +362,12 @@ TEST(Realtime, AsksForFifoSchedulingAndLockedMemoryAndSaysWhatWasRefused) {
       EXPECT_EQ(note, "");
     }
     for (const std::string& part : c.note_parts) EXPECT_THAT(note, HasSubstr(part));
+    if (!c.note_parts.empty()) {
+      // One line for "tarn: " to go in front of; what it risks, and where the remedy is.
+      EXPECT_THAT(note, ::testing::Not(HasSubstr("tarn:")));
+      EXPECT_THAT(note, HasSubstr("AT29C sector load"));
+      EXPECT_THAT(note, HasSubstr("README"));
+    }
     if (c.sched_errno == 0) {
       EXPECT_THAT(note, ::testing::Not(HasSubstr("scheduling")));
     }

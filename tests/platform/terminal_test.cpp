@@ -1,53 +1,16 @@
-// Code page 437 table, key words of characters, and the virtual presenter's queue.
+// Key words of characters, the screen as text, and the virtual presenter's queue.
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 #include "platform/console.h"
+#include "platform/ncurses_presenter.h"
 
 namespace {
 
 using namespace platform;
-
-TEST(Cp437, SpotChecks) {
-  struct Case {
-    uint8_t ch;
-    char32_t u;
-  } cases[] = {
-      {0xC9, 0x2554}, {0xB3, 0x2502}, {0xFE, 0x25A0}, {0xDF, 0x2580}, {0xDC, 0x2584},
-      {0xDA, 0x250C}, {0xBC, 0x255D}, {0xC4, 0x2500}, {0x41, 'A'},    {0x7E, '~'},
-      {0x01, 0x263A}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0xE1, 0x00DF}, {0xFF, 0x00A0},
-      {0x00, ' '},
-  };
-  for (const Case& c : cases) EXPECT_EQ(cp437_to_unicode(c.ch), c.u) << std::hex << int(c.ch);
-}
-
-TEST(Cp437, TableIsOneToOneAndReversible) {
-  std::set<char32_t> seen;
-  for (int i = 1; i < 256; ++i) {
-    const char32_t u = cp437_to_unicode(static_cast<uint8_t>(i));
-    EXPECT_TRUE(seen.insert(u).second) << "duplicate at " << std::hex << i;
-    uint8_t back = 0;
-    ASSERT_TRUE(unicode_to_cp437(u, back));
-    EXPECT_EQ(back, i);
-  }
-  uint8_t none;
-  EXPECT_FALSE(unicode_to_cp437(0x4E00, none));
-}
-
-TEST(Utf8, EncodesEachLength) {
-  struct Case {
-    char32_t u;
-    const char* bytes;
-  } cases[] = {{'A', "A"}, {0xE9, "\xC3\xA9"}, {0x2554, "\xE2\x95\x94"}, {0x1F600, "\xF0\x9F\x98\x80"}};
-  for (const Case& c : cases) {
-    std::string s;
-    append_utf8(s, c.u);
-    EXPECT_EQ(s, c.bytes);
-  }
-}
 
 TEST(ScreenText, RowsAreUtf8OfTheCells) {
   con_reset();
@@ -114,6 +77,54 @@ TEST(VirtualPresenter, SleepIsRecordedNotWaited) {
   sleep_ms(500);
   EXPECT_EQ(vp.slept_ms, 2000u);
   set_presenter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::mono_style;
+using platform::MonoStyle;
+
+// What the menus draw with, as the application defines them, and the pairs a person
+// must tell apart on a terminal without colour.
+TEST(MonoTerminal, HighlightsAndHotKeysStayVisible) {
+  const uint8_t item = 0x5F, selected_item = 0x1F, disabled = 0x57, item_hotkey = 0x5C;
+  const uint8_t bar_title = 0x1E, selected_title = 0x4E, bar_hotkey = 0x1A;
+  const uint8_t pairs[][2] = {{item, selected_item},      {item, disabled},
+                              {item, item_hotkey},        {bar_title, selected_title},
+                              {bar_title, bar_hotkey},    {selected_item, item_hotkey}};
+  for (const auto& p : pairs)
+    EXPECT_FALSE(mono_style(p[0]) == mono_style(p[1])) << std::hex << int(p[0]) << " " << int(p[1]);
+
+  struct Case {
+    uint8_t attr;
+    MonoStyle look;
+  } cases[] = {
+      {0x07, {false, false, false, false}}, {0x70, {true, false, false, false}},
+      {0x5F, {true, true, false, false}},   {0x1F, {false, true, false, false}},
+      {0x5C, {true, true, true, false}},    {0x4E, {true, true, false, false}},
+      {0x8F, {false, true, false, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mono_style(c.attr), c.look) << std::hex << int(c.attr);
+}
+
+TEST(TerminalTooSmall, MessageWrapsAtBlanks) {
+  const std::string message = platform::terminal_size_message(30, 10);
+  for (int width : {12, 20, 30, 47, 200}) {
+    SCOPED_TRACE(width);
+    const std::vector<std::string> lines = platform::wrap_words(message, width);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<size_t>(width));
+      EXPECT_NE(line.front(), ' ');
+      EXPECT_NE(line.back(), ' ');
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, message);  // no word was broken
+  }
+  EXPECT_EQ(platform::wrap_words("abcdefgh ij", 3),
+            (std::vector<std::string>{"abc", "def", "gh", "ij"}));  // too long: cut
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The socket wiring: every catalogue device has a row, and each row routes the
-// board's lines to the pins its part has.
+// The socket wiring: every device has one row, and each row routes the board's lines
+// to the pins its part has.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,28 +13,17 @@ using sim::BoardLines;
 using sim::SocketKind;
 using sim::SocketPins;
 
-// The Device menu's names, as it stores them.
-const char* const kCatalogue[] = {
-    "24C02", "24C04", "24C08", "24C16", "24C32", "24C65", "24C128", "24C256", "24C512",
-    "27C32", "27C64", "27C128", "27C256", "27C512", "27C010", "27C020", "27C040",
-    "2732", "2764", "27128", "27256", "27512", "27010",
-    "28C65", "28C128", "28C256", "28C010", "28C020", "28C040",
-    "28F64", "28F128", "28F256", "28F010", "28F020", "28F040",
-    "29F64", "29F128", "29F256", "29F010", "29F020", "29F040",
-    "AT29C256  (64)", "AT29C010A (128)", "AT29C020  (256)", "AT29C040A (256)", "AT29C040  (512)",
-    "12C508", "12C509", "16C620", "16C621", "16C622",
-    "93C46A", "93C46B", "93C46", "93C56", "93C66", "16C84", "16F84",
-};
-
-TEST(Wiring, EveryCatalogueDeviceHasExactlyOneRow) {
+// One row a device, found by its exact name (the catalogue test joins these names with
+// the Device menu's).
+TEST(Wiring, EveryDeviceHasExactlyOneRow) {
   std::set<std::string> names;
-  for (const sim::Wiring& w : sim::wiring_table()) EXPECT_TRUE(names.insert(std::string(w.device)).second) << w.device;
-  for (const char* name : kCatalogue) {
-    EXPECT_NE(sim::wiring_for(name).kind, SocketKind::None) << name;
-    EXPECT_EQ(names.erase(name), 1u) << name;
+  for (const sim::Wiring& w : sim::wiring_table()) {
+    EXPECT_TRUE(names.insert(std::string(w.device)).second) << w.device;
+    EXPECT_NE(w.kind, SocketKind::None) << w.device;
+    EXPECT_EQ(sim::wiring_for(w.device).kind, w.kind) << w.device;
   }
-  EXPECT_TRUE(names.empty());
   EXPECT_EQ(sim::wiring_for("AT29C256").kind, SocketKind::None);  // names are exact
+  EXPECT_EQ(sim::wiring_for("27c256").kind, SocketKind::None);
   EXPECT_EQ(sim::wiring_for("").kind, SocketKind::None);
 }
 

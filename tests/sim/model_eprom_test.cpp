@@ -220,7 +220,7 @@ TEST(EpromModel, ShortSetupBeforeAPulseWarns) {
     r.d.set([](SocketPins& p) { p.ce_n = true; });
     EXPECT_EQ(r.chip->warnings(), c.warns ? 1 : 0);
     if (c.warns) {
-      EXPECT_EQ(r.chip->findings()[0].text, "setup time short");
+      EXPECT_EQ(r.chip->findings()[0].text, "setup time short (1.00 us)");  // the measured time
     }
     EXPECT_EQ(r.chip->violations(), 0);
   }

@@ -2,6 +2,8 @@
 // program and erase pulses with their margin reads, and over-erase.
 #include <gtest/gtest.h>
 
+#include "support/findings.h"
+
 #include <memory>
 #include <vector>
 
@@ -121,6 +123,9 @@ TEST(Flash28Model, VerifyReadIsAMarginReadFrom6UsOn) {
     r.cmd(0x20, c.command);  // leaves 2 us after the rising edge
     r.d.wait(c.after - 3 * kUs);  // the read samples 1 us after it begins
     EXPECT_EQ(r.d.read(0x20), c.reads);
+    // An early read is a warning that tells how early it was.
+    EXPECT_EQ(has_finding(*r.chip, "verify read before the margin voltage settled (", false),
+              c.after < 6 * kUs);
   }
 }
 

@@ -1,5 +1,5 @@
-// Every byte-wide catalogue device has a chip model: fresh, erased, of its size, and
-// with a socket wiring row. The write cycle the WE-written parts share.
+// Every byte-wide device has a chip model: fresh, erased, as large as its address pins
+// reach. The write cycle the WE-written parts share.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -11,31 +11,18 @@
 
 using namespace sim;
 
-TEST(ParallelFactory, EveryCatalogueDeviceHasAnErasedModel) {
-  const struct {
-    const char* name;
-    uint32_t size;
-  } cases[] = {
-      {"2732", 4096},          {"2764", 8192},           {"27128", 16384},         {"27256", 32768},
-      {"27512", 65536},        {"27010", 131072},        {"27C32", 4096},          {"27C64", 8192},
-      {"27C128", 16384},       {"27C256", 32768},        {"27C512", 65536},        {"27C010", 131072},
-      {"27C020", 262144},      {"27C040", 524288},       {"28C65", 8192},          {"28C128", 16384},
-      {"28C256", 32768},       {"28C010", 131072},       {"28C020", 262144},       {"28C040", 524288},
-      {"28F64", 8192},         {"28F128", 16384},        {"28F256", 32768},        {"28F010", 131072},
-      {"28F020", 262144},      {"28F040", 524288},       {"29F64", 8192},          {"29F128", 16384},
-      {"29F256", 32768},       {"29F010", 131072},       {"29F020", 262144},       {"29F040", 524288},
-      {"AT29C256  (64)", 32768}, {"AT29C010A (128)", 131072}, {"AT29C020  (256)", 262144},
-      {"AT29C040A (256)", 524288}, {"AT29C040  (512)", 524288},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto chip = make_parallel_chip(c.name);
+TEST(ParallelFactory, EveryByteWideDeviceHasAnErasedModel) {
+  int parallel = 0;
+  for (const Wiring& w : wiring_table()) {
+    if (w.kind != SocketKind::Parallel) continue;
+    SCOPED_TRACE(w.device);
+    ++parallel;
+    auto chip = make_parallel_chip(w.device);
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->type(), c.name);
-    EXPECT_EQ(chip->contents(), std::vector<uint8_t>(c.size, 0xFF));
-    EXPECT_EQ(wiring_for(c.name).kind, SocketKind::Parallel);
-    EXPECT_GE(1u << wiring_for(c.name).address_bits, c.size);
+    EXPECT_EQ(chip->type(), w.device);
+    EXPECT_EQ(chip->contents(), std::vector<uint8_t>(1u << w.address_bits, 0xFF));
   }
+  EXPECT_GT(parallel, 0);
   for (const char* name : {"", "27C080", "AT29C256", "24C16", "28c256"}) EXPECT_EQ(make_parallel_chip(name), nullptr) << name;
 }
 

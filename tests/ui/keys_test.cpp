@@ -118,9 +118,11 @@ TEST_F(KeysTest, AltMStopsAndRestoresClicks) {
   vp.push_click(0, 2, 2);
   EXPECT_EQ(read_key(), keys::AltM);
   EXPECT_EQ(MouseState, 0x06);
+  EXPECT_FALSE(vp.mouse_reporting);  // the terminal's own selection works meanwhile
   EXPECT_EQ(read_key(), keys::of_char('z'));  // the click in between is dropped
   EXPECT_EQ(read_key(), keys::AltM);
   EXPECT_EQ(MouseState, 0x07);
+  EXPECT_TRUE(vp.mouse_reporting);
   EXPECT_EQ(read_key(), KEY_MOUSE_LEFT);
 }
 

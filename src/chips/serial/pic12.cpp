@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "app/status_panel.h"
 #include "buffer/buffer.h"
+#include "chips/serial/pic_config.h"
 #include "chips/serial/pic_shared.h"
 #include "chips/serial/serial.h"
 #include "chips/parallel/conventions.h"
@@ -154,7 +155,8 @@ void pic12_read() {
   prog_mode_exit();
   prog_mode_enter();  // back at the configuration word
   pic_command(kPicReadProgram);
-  pic_image[kPicConfigIndex] = pic_read_word() & pic_shared::kConfigBits;
+  // The whole 12-bit word is kept, as for the 16C84 family.
+  pic_image[kPicConfigIndex] = pic_read_word() & pic_config_layout(PicPart::C50x).word_mask;
   ps.pic_config = pic_image[kPicConfigIndex];
   pic12_show_config();
   prog_mode_exit();
@@ -167,11 +169,7 @@ void pic12_show_config() {
   static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "iRC\n", "eRC\n"};
   // These parts keep code protection in bit 3 and master clear in bit 4: the fields
   // pic_pwrt_bits and pic_cp_bits carry them.
-  const uint16_t config = ps.pic_config;
-  ps.pic_cp_bits = config & 0x10;
-  ps.pic_wdt_bits = config & 4;
-  ps.pic_pwrt_bits = config & 8;
-  ps.pic_osc = config & 3;
+  pic_config_decode();
 
   pic_shared::conf_window_show(ps.pic_pwrt_bits == 0, " Master Clear: ", ps.pic_cp_bits != 0,
                                kOscillator[ps.pic_osc]);

@@ -9,11 +9,10 @@
 //
 // The 16C62x are EPROM parts without a data EEPROM: their data EEPROM steps are left
 // out, and their whole program memory (device_size words) is covered.
-#include <string_view>
-
 #include "app/state.h"
 #include "app/status_panel.h"
 #include "buffer/buffer.h"
+#include "chips/serial/pic_config.h"
 #include "chips/serial/pic_shared.h"
 #include "chips/serial/serial.h"
 #include "chips/parallel/conventions.h"
@@ -39,9 +38,7 @@ constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
 // the device; the read marks device_size / 52.
 constexpr uint32_t kWordMarkInterval = 19;
 
-bool has_data_eeprom() {
-  return std::string_view(ps.device_name).substr(0, 5) != "16C62";
-}
+bool has_data_eeprom() { return pic_selected_part() != PicPart::C62x; }
 
 uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
 
@@ -201,7 +198,9 @@ void pic_read() {
 
   pic_goto_config(ps.pic_config);  // loaded only: no Begin Programming follows
   pic_command(kPicReadProgram);
-  pic_image[kPicConfigIndex] = pic_read_word() & pic_shared::kConfigBits;
+  // The whole word is kept, so that a copy programmed from this image is protected,
+  // or not, as the original.
+  pic_image[kPicConfigIndex] = pic_read_word() & kWordMask;
   ps.pic_config = pic_image[kPicConfigIndex];
   pic_show_config();
 
@@ -213,16 +212,9 @@ void pic_read() {
 
 void pic_show_config() {
   static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "HS\n", "RS\n"};
-  const uint16_t config = ps.pic_config;
-  ps.pic_cp_bits = config & 0x10;
-  ps.pic_wdt_bits = config & 4;
-  // The 16F84's power-up timer bit is active low; the field holds the shown state.
-  if (ps.pic16f84)
-    ps.pic_pwrt_bits = (config & 8) ? 0 : 8;
-  else
-    ps.pic_pwrt_bits = config & 8;
-  ps.pic_osc = config & 3;
-
+  // The fields hold the shown states: pic_pwrt_bits 8 when the timer is on, whichever
+  // way the part's bit counts.
+  pic_config_decode();
   pic_shared::conf_window_show(ps.pic_cp_bits == 0, " PowerUpTimer: ", ps.pic_pwrt_bits != 0,
                                kOscillator[ps.pic_osc]);
 }

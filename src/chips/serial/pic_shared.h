@@ -8,8 +8,9 @@
 
 namespace pic_shared {
 
-// Only bits 0-4 of a configuration word are read back and shown. Assemblers set the
-// unused bits above them (0x3FF1 and the like), so both sides are compared on bits 0-4.
+// After programming, a configuration word is checked on its option bits 0-4 only:
+// bits above them that a part does not implement read back as the part has them, not
+// as they were written.
 constexpr uint16_t kConfigBits = 0x1F;
 constexpr uint16_t kWordMask = 0x3FFF;
 

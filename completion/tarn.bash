@@ -1,0 +1,116 @@
+# bash completion for tarn                                  -*- shell-script -*-
+#
+# Options come from the list below. Commands and device names are offered only when
+# the program lists its devices (`tarn devices`, first word of each line); that list
+# is asked once per program and shell.
+
+_tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version)
+_tarn_commands=(devices info check read write verify blank erase id)
+
+_tarn_devices_of=""
+_tarn_devices=()
+
+# _tarn_load_devices PROGRAM: fills _tarn_devices (empty when the program has no list).
+_tarn_load_devices() {
+  [ "$_tarn_devices_of" = "$1" ] && return
+  _tarn_devices_of=$1
+  _tarn_devices=()
+  local line list_text
+  local -a list=()
+  if list_text=$("$1" devices 2>/dev/null); then
+    while read -r line; do
+      [ -n "$line" ] && list+=("${line%%[[:space:]]*}")
+    done <<<"$list_text"
+  fi
+  _tarn_devices=("${list[@]}")
+}
+
+# _tarn_reply WORD CANDIDATE...: the candidates that start with WORD, in either case
+# (device names are), as bash wants them. WORD is the whole word before the cursor;
+# bash replaces only its part after the last word-break character ('=' or ':').
+_tarn_reply() {
+  local word=$1 c i
+  shift
+  for ((i = ${#word} - 1; i >= 0; i--)); do
+    [[ $COMP_WORDBREAKS == *"${word:i:1}"* ]] && break
+  done
+  local prefix=${word:0:i+1}
+  COMPREPLY=()
+  for c in "$@"; do
+    [[ ${c,,} == "${word,,}"* ]] && COMPREPLY+=("${c:${#prefix}}")
+  done
+}
+
+_tarn() {
+  local line=${COMP_LINE:0:COMP_POINT}
+  local word=${line##*[[:space:]]}
+  local -a before
+  read -r -a before <<<"${line%"$word"}"
+  local program=${COMP_WORDS[0]}
+  program=$(type -P -- "${program/#\~/$HOME}") || program=""
+  [ -n "$program" ] && _tarn_load_devices "$program"
+
+  # Positional words so far, and whether the last word wants a value.
+  local i w wants="" positional=()
+  for ((i = 1; i < ${#before[@]}; i++)); do
+    w=${before[i]}
+    if [ -n "$wants" ]; then
+      wants=""
+    elif [[ $w == --@(port|lpt1|lpt2|trace|socket) ]]; then
+      wants=$w
+    elif [[ $w != -* ]]; then
+      positional+=("$w")
+    fi
+  done
+
+  local option="" value=""
+  if [ -n "$wants" ]; then
+    option=$wants value=$word
+  elif [[ $word == --*=* ]]; then
+    option=${word%%=*} value=${word#*=}
+  fi
+  if [ -n "$option" ]; then
+    local -a values=()
+    case $option in
+      --port) values=(sim parport io) ;;
+      --lpt1 | --lpt2) mapfile -t values < <(compgen -G '/dev/parport*') ;;
+      --trace) mapfile -t values < <(compgen -f -- "$value") ;;
+      --socket)
+        if [[ $value == *:* ]]; then  # TYPE:FILE
+          mapfile -t values < <(compgen -f -- "${value#*:}")
+          values=("${values[@]/#/${value%%:*}:}")
+        else
+          values=("${_tarn_devices[@]}")
+        fi
+        ;;
+    esac
+    local start=""
+    [ -n "$wants" ] || start="$option="
+    local -a full=()
+    for w in "${values[@]}"; do full+=("$start$w"); done
+    _tarn_reply "$word" "${full[@]}"
+    return
+  fi
+
+  # Commands and their arguments exist only where the program lists its devices.
+  if [[ $word == -* ]] || [ ${#_tarn_devices[@]} -eq 0 ]; then
+    _tarn_reply "$word" "${_tarn_options[@]}"
+    [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null
+    return
+  fi
+  case ${#positional[@]} in
+    0) _tarn_reply "$word" "${_tarn_commands[@]}" ;;
+    1)
+      case ${positional[0]} in
+        info | read | write | verify | blank | erase | id) _tarn_reply "$word" "${_tarn_devices[@]}" ;;
+      esac
+      ;;
+    2)
+      case ${positional[0]} in
+        read | write | verify) mapfile -t COMPREPLY < <(compgen -f -- "$word") ;;
+      esac
+      ;;
+  esac
+}
+
+complete -F _tarn tarn

@@ -1,0 +1,39 @@
+// Terminal input to PC key words. ncurses hands over characters and the key codes of
+// the sequences it knows; what it leaves is taken apart here: escape sequences of keys
+// it does not know, and Esc with a key right after it, the way terminals send Alt.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// One input event as wget_wch gives it: a key code (KEY_CODE_YES) or a character.
+struct TermEvent {
+  bool code = false;
+  uint32_t value = 0;
+};
+
+// The key code bound to the Ctrl-End sequences the terminal description lacks.
+extern const int kCtrlEndKey;
+
+class KeyDecoder {
+ public:
+  virtual ~KeyDecoder() = default;
+  // Decodes one event, reading the rest of an escape sequence through next_now.
+  void take(TermEvent e);
+
+  // Key codes that mean Ctrl-End on this terminal (kCtrlEndKey always among them).
+  std::vector<int> ctrl_end_codes{kCtrlEndKey};
+
+ protected:
+  virtual bool next_now(TermEvent& e) = 0;  // an event already there; never waits
+  virtual void emit(uint16_t key) = 0;
+  virtual void other_code(int) {}  // codes that are no key: resize, mouse
+
+ private:
+  void take_code(int code);
+  void take_escape();
+  void take_sequence(uint32_t introducer);
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+# Terminals other than a colour xterm: one that cannot move the cursor is refused at
+# start; on one without colour the highlighted menu item, the selected bar title and
+# the hot-key letters still stand out; below 80 x 25 the message breaks between words.
+. "$(dirname "$0")/tmux_lib.bash"
+
+# restart: a new pane for the next case.
+restart() {
+  e2e_tmux kill-server 2>/dev/null || true
+  rm -f "$E2E_DIR/status" "$E2E_DIR/stderr"
+  E2E_PID=""
+}
+
+# --- a dumb terminal ---
+E2E_TERM=dumb start_tarn
+[ "$(wait_exit)" = 1 ] || fail "a dumb terminal was not refused with status 1"
+grep -q "cannot move the cursor" "$E2E_DIR/stderr" || fail "no message: $(cat "$E2E_DIR/stderr")"
+restart
+
+# --- a terminal without colour ---
+# looks ROW: the row with its attributes as the terminal shows them.
+looks() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION" | sed -n "${1}p"; }
+E2E_TERM=vt100 start_tarn
+wait_started
+press f
+wait_for "Loadfile"
+bar_on_file="$(looks 1)" first_on="$(looks 3)" second_off="$(looks 4)"
+press Down
+[ "$(looks 3)" != "$first_on" ] || fail "the highlight on Loadfile looks like any item"
+[ "$(looks 4)" != "$second_off" ] || fail "the highlight on LoadBin looks like any item"
+grep -qE $'\e''\[([0-9]+;)*4(;[0-9]+)*m[DPAO]' <<< "$bar_on_file" ||
+  fail "the hot-key letters of the bar are not underlined"
+grep -qE $'\e''\[([0-9]+;)*4(;[0-9]+)*mH' <<< "$(looks 5)" ||
+  fail "the hot-key letter of LoadHexIN is not underlined"
+press Right
+wait_for "AT29Cxxx"
+[ "$(looks 1)" != "$bar_on_file" ] || fail "the selected bar title looks like the others"
+restart
+
+# --- a terminal that becomes too small ---
+start_tarn
+wait_started
+e2e_tmux resize-window -t "$E2E_SESSION" -x 30 -y 10
+wait_for "Tarn needs"
+message="$(screen | sed 's/[[:space:]]*$//' | sed '/^$/d')"
+joined="$(tr '\n' ' ' <<< "$message" | sed 's/ $//')"
+[ "$joined" = "Tarn needs a terminal of at least 80 x 25 characters (this one is 30 x 10)." ] ||
+  fail "the message reads '$joined'"
+while read -r line; do
+  [ "${#line}" -le 30 ] || fail "a line is wider than the terminal: '$line'"
+done <<< "$message"
+e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
+wait_started
+echo ok

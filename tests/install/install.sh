@@ -1,0 +1,44 @@
+# make install and uninstall with PREFIX and DESTDIR, and the Debian package: both put
+# the program, the man page, the completion and the README where they belong, and the
+# installed program runs.
+. "$(dirname "$0")/install_lib.bash"
+
+files=(bin/tarn share/man/man1/tarn.1 share/bash-completion/completions/tarn
+       share/doc/tarn/README.md)
+
+# check_tree ROOT: ROOT holds exactly the installed files, and its tarn runs.
+check_tree() {
+  local root=$1 f
+  for f in "${files[@]}"; do
+    [ -f "$root/$f" ] || fail "$root/$f is missing"
+  done
+  [ -x "$root/bin/tarn" ] || fail "$root/bin/tarn is not executable"
+  [ "$(find "$root" -type f | wc -l)" = "${#files[@]}" ] ||
+    fail "unexpected files in $root: $(find "$root" -type f)"
+  "$root/bin/tarn" --version | grep -qE '^tarn [0-9]+\.[0-9]+' || fail "$root/bin/tarn --version"
+  grep -qF "$(sed -n 1p "$TARN_SRC/doc/tarn.1")" "$root/share/man/man1/tarn.1" ||
+    fail "the installed man page is not doc/tarn.1"
+  grep -q 'usermod -aG lp' "$root/share/doc/tarn/README.md" || fail "the README lacks the lp note"
+}
+
+make_in_src() { make -s -C "$TARN_SRC" BUILD="$TARN_BUILD" "$@" >"$SCRATCH/make.log" 2>&1 ||
+  fail "make $*: $(cat "$SCRATCH/make.log")"; }
+
+make_in_src install PREFIX=/opt/tarn DESTDIR="$SCRATCH/stage"
+check_tree "$SCRATCH/stage/opt/tarn"
+make_in_src uninstall PREFIX=/opt/tarn DESTDIR="$SCRATCH/stage"
+left="$(find "$SCRATCH/stage" -type f)"
+[ -z "$left" ] || fail "uninstall left $left"
+
+# The package, unpacked into a scratch root.
+cpack -G DEB --config "$TARN_BUILD/CPackConfig.cmake" -B "$SCRATCH/pkg" >"$SCRATCH/cpack.log" 2>&1 ||
+  fail "cpack: $(cat "$SCRATCH/cpack.log")"
+debs=("$SCRATCH"/pkg/tarn_*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no tarn_*.deb in $(ls "$SCRATCH/pkg")"
+depends="$(dpkg-deb -f "${debs[0]}" Depends)"
+for lib in libc6 'libncursesw6|libtinfo6'; do
+  grep -qE "(^|, )($lib)( |,|$)" <<<"$depends" || fail "package depends on '$depends', not $lib"
+done
+dpkg -x "${debs[0]}" "$SCRATCH/root"
+check_tree "$SCRATCH/root/usr"
+echo ok
