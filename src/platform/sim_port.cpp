@@ -29,6 +29,16 @@ void SimPort::keep_pace() {
   }
 }
 
+void SimPort::out_paced(uint16_t address, uint8_t value) {
+  keep_pace();
+  board_.out(address, value);
+}
+
+uint8_t SimPort::in_paced(uint16_t address) {
+  keep_pace();
+  return board_.in(address);
+}
+
 // A wait lasts until the real time has caught up with the board's, so that port
 // accesses count with their access time as well; real time that ran ahead before it
 // does not shorten it.

@@ -23,11 +23,11 @@ class SimPort : public PortIo, public Clock {
   explicit SimPort(sim::Board& board, bool realtime = false)
       : board_(board), realtime_(realtime), anchor_real_(real_.now_ns()), anchor_board_(board.now()) {}
   void out(uint16_t address, uint8_t value) override {
-    if (realtime_) keep_pace();
+    if (realtime_) [[unlikely]] return out_paced(address, value);
     board_.out(address, value);
   }
   uint8_t in(uint16_t address) override {
-    if (realtime_) keep_pace();
+    if (realtime_) [[unlikely]] return in_paced(address);
     return board_.in(address);
   }
   void wait_ticks(uint32_t ticks) override;
@@ -41,6 +41,9 @@ class SimPort : public PortIo, public Clock {
   // the real time anew. Returns whether it was.
   bool reanchor(uint64_t real_now);
   void keep_pace();
+  // The accesses with --realtime, kept out of the plain access path.
+  [[gnu::noinline]] void out_paced(uint16_t address, uint8_t value);
+  [[gnu::noinline]] uint8_t in_paced(uint16_t address);
 
   sim::Board& board_;
   bool realtime_;

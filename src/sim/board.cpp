@@ -153,7 +153,8 @@ bool Board::serial_line() {
   if (serial_fault_ != LineFault::None) return serial_fault_ == LineFault::StuckHigh;
   if (absent_) return true;
   if (!lines_.vcc || !(data_ & kD0)) return false;
-  return chip_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
+  // A byte-wide chip leaves the line to the pull-up (its serial_out is final).
+  return chip_ && !bytewide_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
 }
 
 uint8_t Board::status() {

@@ -127,7 +127,7 @@ class Board {
   void out_register(uint16_t address, uint8_t value);  // a write, the general way
   // A data write in the quiet state (see quiet_): only the board's registers, the
   // address pins and the chip's clock can move.
-  void data_written_quiet(uint8_t old_data) {
+  [[gnu::noinline]] void data_written_quiet(uint8_t old_data) {
     const uint8_t fell = static_cast<uint8_t>(old_data & ~data_);
     const uint32_t old_shift = shift_;
     if (fell & kLoad) load_ends();

@@ -49,6 +49,18 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
+// "0000" .. "9999", the last four digits of a time stamp.
+constexpr auto kFourDigits = [] {
+  std::array<char, 4 * 10000> digits{};
+  for (int i = 0; i < 10000; ++i) {
+    digits[4 * i] = static_cast<char>('0' + i / 1000);
+    digits[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
+    digits[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+    digits[4 * i + 3] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
 // The decimal digits of v written backwards from end; returns where they start.
 char* decimal(uint64_t v, char* end) {
   while (v >= 100) {
@@ -95,8 +107,9 @@ std::string Trace::open(const std::string& path) {
   }
   header += "$end\n";
   put(header.data(), header.size());
-  stamped_ = 0;
+  stamped_ = 0;  // the header's #0
   upper_value_ = 0;
+  lower_ = 0;
   key_ = kNoKey;
   return "";
 }
@@ -133,12 +146,25 @@ void Trace::put(const char* text, size_t n) {
   }
 }
 
-// "#" time "\n". The digits above the last four change only every 10 us, and are
-// kept formatted from the previous stamp.
-void Trace::stamp(Time at) {
-  const uint64_t upper = at / 10000;
-  const auto lower = static_cast<uint32_t>(at % 10000);
-  char* out = buffer_.get() + used_;
+// "#" time "\n" at out; returns its end. Times are kept as the digits above the last
+// four, formatted once for every 10 us, and the last four, which grow by the time
+// since the last stamp (most often less than 10 us) without a division.
+char* Trace::stamp(char* out, Time at) {
+  const Time since = at - stamped_;
+  uint64_t upper = upper_value_;
+  uint32_t lower;
+  if (since < 10000) {
+    lower = lower_ + static_cast<uint32_t>(since);
+    if (lower >= 10000) {
+      lower -= 10000;
+      ++upper;
+    }
+  } else {
+    upper = at / 10000;
+    lower = static_cast<uint32_t>(at % 10000);
+  }
+  stamped_ = at;
+  lower_ = lower;
   *out++ = '#';
   if (upper == 0) {
     char digits[4];
@@ -152,20 +178,17 @@ void Trace::stamp(Time at) {
       char* start = decimal(upper, digits + sizeof digits);
       upper_digits_ = static_cast<int>(digits + sizeof digits - start);
       std::memcpy(upper_text_, start, static_cast<size_t>(upper_digits_));
-      upper_value_ = upper;
     }
     // A fixed-size copy: the buffer always has room for a whole sample.
     static_assert(1 + sizeof upper_text_ + 5 <= kSampleBytes);
     std::memcpy(out, upper_text_, sizeof upper_text_);
     out += upper_digits_;
-    out[0] = kDigitPairs[2 * (lower / 100)];
-    out[1] = kDigitPairs[2 * (lower / 100) + 1];
-    out[2] = kDigitPairs[2 * (lower % 100)];
-    out[3] = kDigitPairs[2 * (lower % 100) + 1];
+    std::memcpy(out, &kFourDigits[4 * lower], 4);
     out += 4;
   }
+  upper_value_ = upper;
   *out++ = '\n';
-  used_ = static_cast<size_t>(out - buffer_.get());
+  return out;
 }
 
 // The sample's levels in one word, so that what did not change is passed over at once.
@@ -179,13 +202,37 @@ uint32_t Trace::pack(const TraceSample& s) {
 void Trace::sample(Time at, const TraceSample& s) {
   if (fd_ < 0) return;
   const uint32_t key = pack(s);
-  // After the header every signal is x: the first sample gives them all.
-  const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
-  if (diff == 0) return;
-  key_ = key;
-
+  if (key == key_) return;
   if (kBufferBytes - used_ < kSampleBytes) flush();
   if (at < stamped_) at = stamped_;  // VCD times never go back
+
+  // Most samples: port lines or status bits moved while the board leaves the bus and
+  // nothing else did (the bus lines above line_d2 are z then). Each of those bits is
+  // a new level of its signal.
+  constexpr uint32_t kLines = 0x307Fu, kIdleBus = 0x0F80u;
+  if (key_ != kNoKey && !s.data_driven && ((key ^ key_) & ~(kLines | kIdleBus)) == 0) {
+    const uint32_t lines = (key ^ key_) & kLines;
+    key_ = key;
+    if (lines == 0) return;
+    char* out = buffer_.get() + used_;
+    if (at != stamped_) out = stamp(out, at);
+    for (uint32_t bits = lines; bits; bits &= bits - 1) {
+      const int bit = __builtin_ctz(bits);
+      const int signal = bit < 7 ? kVppOff + bit : kReadLine + (bit - 12);
+      const char value = level(key & (1u << bit));
+      values_[signal] = value;
+      out[0] = value;
+      out[1] = kSignalTable[signal].id;
+      out[2] = '\n';
+      out += 3;
+    }
+    used_ = static_cast<size_t>(out - buffer_.get());
+    return;
+  }
+
+  // After the header every signal is x: the first sample gives them all.
+  const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
+  key_ = key;
   out_ = buffer_.get() + used_;
   at_ = at;
   // The port's lines: bits 0-6 of the word are kVppOff .. kD2.
@@ -222,10 +269,7 @@ void Trace::sample(Time at, const TraceSample& s) {
 void Trace::emit(int signal, char value) {
   if (values_[signal] == value) return;
   if (at_ != stamped_) {
-    used_ = static_cast<size_t>(out_ - buffer_.get());
-    stamp(at_);
-    stamped_ = at_;
-    out_ = buffer_.get() + used_;
+    out_ = stamp(out_, at_);
   }
   values_[signal] = value;
   *out_++ = value;

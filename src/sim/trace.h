@@ -64,14 +64,17 @@ class Trace {
   static uint32_t pack(const TraceSample& s);
   void put(const char* text, size_t n);
   void emit(int signal, char value);
-  void stamp(Time at);
+  char* stamp(char* out, Time at);
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   std::string error_;
   Time stamped_ = 0;
-  Time upper_value_ = 0;      // the last stamp's time / 10,000 (0: none), as text
+  // The last stamp's time (stamped_) in two parts: / 10,000, also as text when not 0,
+  // and % 10,000.
+  uint64_t upper_value_ = 0;
+  uint32_t lower_ = 0;
   char upper_text_[16] = {};
   int upper_digits_ = 0;
   uint32_t key_ = kNoKey;
