@@ -95,6 +95,10 @@ std::string PtyTerminal::start() {
   return "";
 }
 
+void PtyTerminal::type(std::string_view keys) {
+  if (master_ >= 0 && ::write(master_, keys.data(), keys.size()) < 0) std::perror("typing on the pseudo-terminal");
+}
+
 void PtyTerminal::stop() {
   if (master_ < 0) return;
   platform::ncurses_stop();

@@ -51,6 +51,8 @@ class PtyTerminal {
   // Returns "" or a message.
   std::string start();
   void stop();
+  // Keys as the user types them on the terminal.
+  void type(std::string_view keys);
 
  private:
   int master_ = -1;
