@@ -36,6 +36,17 @@ enum { kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2, kReadLine, kSeri
        kSda, kScl, kCs, kSk, kDi, kDo, kPicClock, kPicData, kData0 };
 static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 
+// The signal, and its identifier, of each bit of a sample's word that is a port line
+// or a status bit (bits 0-6, 12, 13).
+constexpr int kLineSignal[14] = {kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2,
+                                 -1, -1, -1, -1, -1, kReadLine, kSerialIn};
+constexpr auto kLineId = [] {
+  std::array<char, 14> ids{};
+  for (int bit = 0; bit < 14; ++bit)
+    if (kLineSignal[bit] >= 0) ids[bit] = kSignalTable[kLineSignal[bit]].id;
+  return ids;
+}();
+
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
 
@@ -191,18 +202,7 @@ char* Trace::stamp(char* out, Time at) {
   return out;
 }
 
-// The sample's levels in one word, so that what did not change is passed over at once.
-uint32_t Trace::pack(const TraceSample& s) {
-  return (s.control & 0x0Fu) | (static_cast<uint32_t>(s.data) << 4) | (((s.status >> 6) & 3u) << 12) |
-         (static_cast<uint32_t>(s.data_driven) << 14) | (static_cast<uint32_t>(s.kind) << 15) |
-         (static_cast<uint32_t>(s.clock) << 18) | (static_cast<uint32_t>(s.data_line) << 19) |
-         (static_cast<uint32_t>(s.cs) << 20) | (static_cast<uint32_t>(s.chip_out) << 21);
-}
-
-void Trace::sample(Time at, const TraceSample& s) {
-  if (fd_ < 0) return;
-  const uint32_t key = pack(s);
-  if (key == key_) return;
+void Trace::write_sample(Time at, const TraceSample& s, uint32_t key) {
   if (kBufferBytes - used_ < kSampleBytes) flush();
   if (at < stamped_) at = stamped_;  // VCD times never go back
 
@@ -218,11 +218,11 @@ void Trace::sample(Time at, const TraceSample& s) {
     if (at != stamped_) out = stamp(out, at);
     for (uint32_t bits = lines; bits; bits &= bits - 1) {
       const int bit = __builtin_ctz(bits);
-      const int signal = bit < 7 ? kVppOff + bit : kReadLine + (bit - 12);
+      const int signal = kLineSignal[bit];
       const char value = level(key & (1u << bit));
       values_[signal] = value;
       out[0] = value;
-      out[1] = kSignalTable[signal].id;
+      out[1] = kLineId[bit];
       out[2] = '\n';
       out += 3;
     }

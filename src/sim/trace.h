@@ -53,7 +53,12 @@ class Trace {
   // The first write error, or "" (the trace stops at a failed write).
   const std::string& error() const { return error_; }
 
-  void sample(Time at, const TraceSample& s);
+  // A sample that changes nothing (most status reads) costs a compare here.
+  void sample(Time at, const TraceSample& s) {
+    if (fd_ < 0) return;
+    const uint32_t key = pack(s);
+    if (key != key_) write_sample(at, s, key);
+  }
 
  private:
   static constexpr int kSignals = 25;
@@ -61,7 +66,14 @@ class Trace {
   // Room for one sample: a time stamp and every signal.
   static constexpr size_t kSampleBytes = 24 + 3 * kSignals;
   static constexpr uint32_t kNoKey = ~0u;  // no sample since the header
-  static uint32_t pack(const TraceSample& s);
+  // The sample's levels in one word, so that what did not change is passed over at once.
+  static uint32_t pack(const TraceSample& s) {
+    return (s.control & 0x0Fu) | (static_cast<uint32_t>(s.data) << 4) | (((s.status >> 6) & 3u) << 12) |
+           (static_cast<uint32_t>(s.data_driven) << 14) | (static_cast<uint32_t>(s.kind) << 15) |
+           (static_cast<uint32_t>(s.clock) << 18) | (static_cast<uint32_t>(s.data_line) << 19) |
+           (static_cast<uint32_t>(s.cs) << 20) | (static_cast<uint32_t>(s.chip_out) << 21);
+  }
+  void write_sample(Time at, const TraceSample& s, uint32_t key);
   void put(const char* text, size_t n);
   void emit(int signal, char value);
   char* stamp(char* out, Time at);
