@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/pit.h"
 #include "platform/sim_port.h"
-#include "platform/terminal.h"
+#include "platform/virtual_presenter.h"
 #include "shell/state.h"
 #include "sim/board.h"
 #include "ui/window.h"
