@@ -38,10 +38,14 @@ char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
 
 Trace::~Trace() { close(); }
 
-std::string Trace::open(const std::string& path) {
+bool Trace::open(const std::string& path, std::string& error) {
   close();
   file_ = std::fopen(path.c_str(), "w");
-  if (!file_) return "cannot write the trace file " + path + ": " + std::strerror(errno);
+  if (!file_) {
+    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  error.clear();
   static_assert(kSignals == sizeof kSignalTable / sizeof kSignalTable[0]);
   std::fputs("$version tarn $end\n$timescale 1 ns $end\n", file_);
   for (const char* scope : {"port", "socket"}) {
@@ -57,7 +61,7 @@ std::string Trace::open(const std::string& path) {
   }
   std::fputs("$end\n", file_);
   stamped_ = 0;
-  return "";
+  return true;
 }
 
 void Trace::close() {

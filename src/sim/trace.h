@@ -39,8 +39,8 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // Creates the file and writes the header. Returns "" or a message.
-  std::string open(const std::string& path);
+  // Creates the file and writes the header. False, with the message in error.
+  bool open(const std::string& path, std::string& error);
   void close();
   bool is_open() const { return file_ != nullptr; }
 

@@ -64,7 +64,8 @@ struct TraceTest : ::testing::Test {
   sim::Board board;
   sim::Trace trace;
   void SetUp() override {
-    ASSERT_EQ(trace.open(path), "");
+    std::string error;
+    ASSERT_TRUE(trace.open(path, error)) << error;
     board.set_trace(&trace);
   }
   void TearDown() override { if (!getenv("KEEP_VCD")) std::remove(path.c_str()); }
