@@ -45,8 +45,8 @@ void BM_TracedRead27C256(benchmark::State& state) {
     for (int run = 0; run < kRuns; ++run) {
       plain.push_back(timed_read());
       sim::Trace trace;
-      const std::string error = trace.open(path);
-      if (!error.empty()) {
+      std::string error;
+      if (!trace.open(path, error)) {
         state.SkipWithError(error.c_str());
         return;
       }

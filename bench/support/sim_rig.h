@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/sim_port.h"
-#include "platform/terminal.h"
+#include "platform/presenter.h"
+#include "platform/virtual_presenter.h"
 #include "sim/board.h"
 
 namespace bench {

@@ -6,7 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/pit.h"
-#include "platform/terminal.h"
+#include "platform/presenter.h"
 #include "shell/state.h"
 
 void settings_write() {

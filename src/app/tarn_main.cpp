@@ -39,10 +39,16 @@ void at_exit() {
 
 void stop_terminal() { platform::ncurses_stop(); }
 
-// "" or the message of a socket file that could not be saved.
-std::string stop_backend() {
+// False, with the message of a socket file that could not be saved in error.
+bool stop_backend(std::string& error) {
   backend_running = 0;
-  return platform::backend_stop();
+  return platform::backend_stop(error);
+}
+
+// A stop on a way out that reports something else already.
+void stop_backend_quietly() {
+  std::string ignored;
+  stop_backend(ignored);
 }
 
 // A signal ends the program: the port was written from the handler already and takes no
@@ -54,8 +60,7 @@ std::string stop_backend() {
   power_off();
   pit_stop();
   stop_terminal();
-  const std::string error = stop_backend();
-  if (!error.empty()) std::fprintf(stderr, "tarn: %s\n", error.c_str());
+  if (std::string error; !stop_backend(error)) std::fprintf(stderr, "tarn: %s\n", error.c_str());
   platform::raise_default(sig);
 }
 
@@ -79,8 +84,8 @@ int tarn_main(int argc, char** argv) {
   }
 
   state_reset();
-  const std::string backend_error = platform::backend_start(cl.options);
-  if (!backend_error.empty()) {
+  std::string backend_error;
+  if (!platform::backend_start(cl.options, backend_error)) {
     std::fprintf(stderr, "tarn: %s\n", backend_error.c_str());
     return kExitFailure;
   }
@@ -92,7 +97,7 @@ int tarn_main(int argc, char** argv) {
   std::string terminal_error;
   if (!platform::ncurses_start(terminal_error)) {
     platform::socket_discard();
-    stop_backend();
+    stop_backend_quietly();
     std::fprintf(stderr, "tarn: %s\n", terminal_error.c_str());
     return kExitFailure;
   }
@@ -106,15 +111,16 @@ int tarn_main(int argc, char** argv) {
   } catch (const std::exception& e) {
     platform::backend_emergency_off();
     stop_terminal();
-    stop_backend();
+    stop_backend_quietly();
     std::fprintf(stderr, "tarn: fatal error: %s\n", e.what());
     return kExitFailure;
   }
   stop_terminal();
-  const std::string error = stop_backend();
+  std::string error;
+  const bool stopped = stop_backend(error);
   // A signal while the program was ending: the socket is off, end as it meant.
   if (const int sig = platform::exit_signal(); sig != 0) end_by_signal(sig);
-  if (!error.empty()) {
+  if (!stopped) {
     std::fprintf(stderr, "tarn: %s\n", error.c_str());
     return kExitFailure;
   }

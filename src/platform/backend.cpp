@@ -71,63 +71,73 @@ struct Backend {
 Backend g_backend;
 GuardPort* volatile g_guard = nullptr;
 
-std::string open_trace(const BackendOptions& options) {
-  if (options.trace_file.empty()) return "";
+bool open_trace(const BackendOptions& options, std::string& error) {
+  error.clear();
+  if (options.trace_file.empty()) return true;
   g_backend.trace = std::make_unique<sim::Trace>();
-  return g_backend.trace->open(options.trace_file);
+  return g_backend.trace->open(options.trace_file, error);
+}
+
+// The stop at the start of a start and after one that failed: the start reports its
+// own error, not that of the socket file of a run before.
+void stop_quietly() {
+  std::string ignored;
+  backend_stop(ignored);
 }
 
 }  // namespace
 
-std::string backend_start(const BackendOptions& options) {
-  backend_stop();
-  std::string error;
+bool backend_start(const BackendOptions& options, std::string& error) {
+  stop_quietly();
+  error.clear();
   if (options.port == "sim") {
     g_backend.board = std::make_unique<sim::Board>(sim::Board::kDefaultBase);
     g_backend.sim_port = std::make_unique<SimPort>(*g_backend.board, options.realtime);
     socket_attach(g_backend.board.get());
-    if (!options.socket_spec.empty()) error = socket_fix(options.socket_spec);
-    if (error.empty()) error = open_trace(options);
-    if (!error.empty()) {
+    if ((!options.socket_spec.empty() && !socket_fix(options.socket_spec, error)) ||
+        !open_trace(options, error)) {
       socket_discard();
-      backend_stop();
-      return error;
+      stop_quietly();
+      return false;
     }
     if (g_backend.trace) g_backend.board->set_trace(g_backend.trace.get());
     set_port_io(g_backend.sim_port.get());
     set_clock(g_backend.sim_port.get());
-    return "";
+    return true;
   }
 
-  if (options.port != "parport" && options.port != "io")
-    return "unknown port backend \"" + options.port + "\" (use sim, parport or io)";
-  if (!options.socket_spec.empty()) return "--socket works only with the simulated board (--port=sim)";
-  std::unique_ptr<PortIo> port;
-  if (options.port == "parport") {
-    port = make_ppdev_port(options.lpt1_device, options.lpt2_device, error);
-  } else {
-    port = make_direct_io_port(error);
+  if (options.port != "parport" && options.port != "io") {
+    error = "unknown port backend \"" + options.port + "\" (use sim, parport or io)";
+    return false;
   }
-  if (!port) return error.empty() ? "the " + options.port + " backend cannot start" : error;
+  if (!options.socket_spec.empty()) {
+    error = "--socket works only with the simulated board (--port=sim)";
+    return false;
+  }
+  std::unique_ptr<PortIo> port;
+  const bool made = options.port == "parport"
+                        ? make_ppdev_port(options.lpt1_device, options.lpt2_device, port, error)
+                        : make_direct_io_port(port, error);
+  if (!made) {
+    if (error.empty()) error = "the " + options.port + " backend cannot start";
+    return false;
+  }
   // Waits on a real board are busy-waits; a pause of the process in the middle of an
   // AT29C sector load would start the write early.
-  std::string note;
-  request_realtime(note);
-  if (!note.empty()) std::fprintf(stderr, "tarn: %s\n", note.c_str());
+  if (std::string note; !request_realtime(note)) std::fprintf(stderr, "tarn: %s\n", note.c_str());
   set_clock(nullptr);
-  error = open_trace(options);
-  if (!error.empty()) {
-    backend_stop();
-    return error;
+  if (!open_trace(options, error)) {
+    stop_quietly();
+    return false;
   }
   g_backend.guard = std::make_unique<GuardPort>(std::move(port), g_backend.trace.get());
   g_guard = g_backend.guard.get();
   set_port_io(g_backend.guard.get());
-  return "";
+  return true;
 }
 
-std::string backend_stop() {
-  const std::string error = socket_save();
+bool backend_stop(std::string& error) {
+  const bool saved = socket_save(error);
   g_guard = nullptr;
   set_port_io(nullptr);
   set_clock(nullptr);
@@ -137,7 +147,7 @@ std::string backend_stop() {
   g_backend.sim_port.reset();
   g_backend.board.reset();
   g_backend.trace.reset();  // closes the trace file
-  return error;
+  return saved;
 }
 
 void backend_emergency_off() {

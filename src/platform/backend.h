@@ -5,6 +5,9 @@
 
 namespace platform {
 
+// A step of this layer that can fail returns false and leaves a message for the user in
+// its error argument (cleared when the step succeeds).
+
 struct BackendOptions {
   std::string port = "sim";                 // sim, parport, io
   std::string lpt1_device = "/dev/parport0";
@@ -14,13 +17,13 @@ struct BackendOptions {
   bool realtime = false;                    // simulated board waits in real time
 };
 
-// Installs the port I/O and the clock. Returns "" on success, else a message for
-// stderr (the program then exits without touching the terminal).
-std::string backend_start(const BackendOptions& options);
+// Installs the port I/O and the clock. False, with a message for stderr in error (the
+// program then exits without touching the terminal).
+bool backend_start(const BackendOptions& options, std::string& error);
 // At exit, after the power_off state was written: releases devices, writes the
-// socket file back when the chip changed, closes the trace. Returns "" or the message
-// of a socket file that could not be saved.
-std::string backend_stop();
+// socket file back when the chip changed, closes the trace. False, with the message of
+// a socket file that could not be saved in error.
+bool backend_stop(std::string& error);
 // From a signal handler: every real port opened goes to the power_off state at once
 // (address register included). Async-signal-safe; nothing on the simulated board.
 void backend_emergency_off();

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/terminal.h"
+#include "platform/presenter.h"
 
 namespace platform {
 namespace {

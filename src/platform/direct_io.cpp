@@ -91,10 +91,11 @@ DirectIoCalls direct_io_calls{sys_ioperm, sys_outb, sys_inb, ::geteuid};
 DirectIoCalls direct_io_calls{nullptr, nullptr, nullptr, ::geteuid};
 #endif
 
-std::unique_ptr<PortIo> make_direct_io_port(std::string& error) {
+bool make_direct_io_port(std::unique_ptr<PortIo>& port, std::string& error) {
+  port.reset();
   if (!direct_io_calls.ioperm) {
     error = "direct port I/O (--port=io) works only on x86 PCs: use --port=parport";
-    return nullptr;
+    return false;
   }
   bool granted[2] = {false, false};
   int lpt1_errno = 0;
@@ -105,10 +106,11 @@ std::unique_ptr<PortIo> make_direct_io_port(std::string& error) {
   if (!granted[0]) {
     error = ioperm_advice(lpt1_errno);
     if (granted[1]) direct_io_calls.ioperm(kLptBase[1], kRegisters, 0);
-    return nullptr;
+    return false;
   }
   error.clear();
-  return std::make_unique<DirectIoPort>(granted);
+  port = std::make_unique<DirectIoPort>(granted);
+  return true;
 }
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "platform/terminal.h"
+#include "platform/codepage.h"
+#include "platform/keys.h"
 
 namespace platform {
 
@@ -29,13 +30,30 @@ constexpr KeyMap kFunctionKeys[] = {
     {KEY_F(12), keys::F12},
 };
 
+constexpr KeySequence kTerminalSequences[] = {
+    {"\033[1;5F", kCtrlEndKey}, {"\033[8^", kCtrlEndKey}, {"\033[4;5~", kCtrlEndKey},
+    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},   {"\033OF", KEY_END},
+    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},  {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+    {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)},  {"\033OR", KEY_F(3)},  {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+};
+
 constexpr uint32_t kEscChar = 0x1B;
 constexpr int kLongestSequence = 16;
 
 }  // namespace
 
 void KeyDecoder::take(TermEvent e) {
-  if (e.code) return take_code(static_cast<int>(e.value));
+  if (e.code) {
+    const int code = static_cast<int>(e.value);
+    if (const uint16_t key = key_of_code(code, ctrl_end_codes)) return emit(key);
+    return other_code(code);
+  }
   const uint32_t ch = e.value;
   if (ch == kEscChar) return take_escape();
   if (ch == 0x7F) return emit(keys::Backspace);
@@ -44,14 +62,16 @@ void KeyDecoder::take(TermEvent e) {
   if (unicode_to_cp437(static_cast<char32_t>(ch), byte)) emit(byte);
 }
 
-void KeyDecoder::take_code(int code) {
+std::span<const KeySequence> terminal_sequences() { return kTerminalSequences; }
+
+uint16_t key_of_code(int code, std::span<const int> ctrl_end_codes) {
   if (code >= KEY_F(1) && code <= KEY_F(10))
-    return emit(static_cast<uint16_t>(keys::F1 + ((code - KEY_F(1)) << 8)));
+    return static_cast<uint16_t>(keys::F1 + ((code - KEY_F(1)) << 8));
   for (int c : ctrl_end_codes)
-    if (code == c) return emit(keys::CtrlEnd);
+    if (code == c) return keys::CtrlEnd;
   for (const KeyMap& m : kFunctionKeys)
-    if (code == m.curses) return emit(m.key);
-  other_code(code);
+    if (code == m.curses) return m.key;
+  return 0;
 }
 
 // Esc and a key at once is that key with Alt, the key word a PC keyboard gives for it

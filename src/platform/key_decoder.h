@@ -3,6 +3,7 @@
 // it does not know, and Esc with a key right after it, the way terminals send Alt.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -15,6 +16,23 @@ struct TermEvent {
 
 // The key code bound to the Ctrl-End sequences the terminal description lacks.
 extern const int kCtrlEndKey;
+
+// An escape sequence some terminal sends for a key, and the key code it is bound to.
+struct KeySequence {
+  const char* sequence;
+  int code;
+};
+
+// The sequences bound on every terminal besides those its description names. First the
+// Ctrl-End sequences of xterm- and rxvt-like terminals (code kCtrlEndKey), then the
+// xterm, VT220 and rxvt forms of Home, End, the editing keys, the arrows and F1 to F12,
+// on which terminals disagree: bound as well, a key never arrives as a lone Esc that
+// would cancel a dialog.
+std::span<const KeySequence> terminal_sequences();
+
+// The PC key word of a key code: the function keys, the editing and cursor keys, and
+// Ctrl-End for any of ctrl_end_codes. 0 for a code that is no key (resize, mouse).
+uint16_t key_of_code(int code, std::span<const int> ctrl_end_codes);
 
 class KeyDecoder {
  public:
@@ -31,7 +49,6 @@ class KeyDecoder {
   virtual void other_code(int) {}  // codes that are no key: resize, mouse
 
  private:
-  void take_code(int code);
   void take_escape();
   void take_sequence(uint32_t introducer);
 };

@@ -17,11 +17,12 @@
 #include <deque>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/poll_gate.h"
+#include "platform/presenter.h"
 #include "platform/signals.h"
-#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -36,23 +37,6 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short curses_colour(int pc) { return static_cast<short>(kPcToCurses[pc & 7] + (pc & 8 ? 8 : 0)); }
-
-struct KeySequence {
-  const char* sequence;
-  int curses;
-};
-
-constexpr KeySequence kAlternateSequences[] = {
-    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},
-    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},   {"\033OF", KEY_END},
-    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
-    {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},  {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
-    {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)},  {"\033OR", KEY_F(3)},  {"\033OS", KEY_F(4)},
-    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
-    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
-    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
-};
 
 enum class Colours { Sixteen, EightBold, Mono };
 
@@ -218,25 +202,21 @@ void NcursesPresenter::setup_colours() {
 }
 
 // Ctrl-End has no fixed curses code: take the terminal's own if it names one, and bind
-// the sequences that xterm- and rxvt-like terminals send.
+// the sequences that xterm- and rxvt-like terminals send. Of the other sequences, the
+// ones the terminal description does not name are bound.
 void NcursesPresenter::setup_keys() {
   ctrl_end_codes.assign(1, kCtrlEndKey);
   char name[] = "kEND5";
   const char* seq = tigetstr(name);
   if (seq && seq != reinterpret_cast<char*>(-1))
     if (const int code = key_defined(seq); code > 0) ctrl_end_codes.push_back(code);
-  for (const char* s : {"\033[1;5F", "\033[8^", "\033[4;5~"}) {
-    const int code = key_defined(s);
-    if (code > 0)
+  for (const KeySequence& k : terminal_sequences()) {
+    const int code = key_defined(k.sequence);
+    if (code > 0 && k.code == kCtrlEndKey)
       ctrl_end_codes.push_back(code);
     else if (code == 0)
-      define_key(s, kCtrlEndKey);
+      define_key(k.sequence, k.code);
   }
-  // Terminals disagree on what Home, End and the editing keys send (xterm, VT220 and
-  // rxvt forms); the ones the terminal description does not name are bound as well,
-  // so that a key never arrives as a lone Esc that would cancel a dialog.
-  for (const KeySequence& k : kAlternateSequences)
-    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.curses);
 }
 
 void NcursesPresenter::style_of(uint8_t attr, attr_t& a, short& pair) const {

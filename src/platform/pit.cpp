@@ -5,7 +5,7 @@
 
 #include <time.h>
 
-#include "platform/terminal.h"
+#include "platform/presenter.h"
 
 namespace platform {
 

@@ -182,17 +182,19 @@ void pause_tick() {
   clock.wait_ticks(1);
 }
 
-std::unique_ptr<PortIo> make_ppdev_port(const std::string& lpt1, const std::string& lpt2,
-                                        std::string& error) {
-  auto port = std::make_unique<PpdevPort>(lpt1, lpt2);
+bool make_ppdev_port(const std::string& lpt1, const std::string& lpt2,
+                     std::unique_ptr<PortIo>& port, std::string& error) {
+  port.reset();
+  auto ppdev = std::make_unique<PpdevPort>(lpt1, lpt2);
   // The program starts on lpt1 and powers the board down there at once: claim it
   // now, so that a missing device or permission is reported before the screen starts.
-  if (!port->claim(0)) {
-    error = port->take_error(0);
-    return nullptr;
+  if (!ppdev->claim(0)) {
+    error = ppdev->take_error(0);
+    return false;
   }
   error.clear();
-  return port;
+  port = std::move(ppdev);
+  return true;
 }
 
 }  // namespace platform

@@ -20,7 +20,7 @@ constexpr int kPriority = 10;
 
 RealtimeCalls realtime_calls{::sched_setscheduler, ::mlockall};
 
-void request_realtime(std::string& note) {
+bool request_realtime(std::string& note) {
   note.clear();
   sched_param param{};
   param.sched_priority = kPriority;
@@ -31,12 +31,13 @@ void request_realtime(std::string& note) {
     if (!missing.empty()) missing += " and ";
     missing += std::string("locked memory (") + std::strerror(errno) + ")";
   }
-  if (missing.empty()) return;
+  if (missing.empty()) return true;
   note = "running without " + missing +
          ": while other programs keep the processor busy, a wait on the board may last "
          "tens of milliseconds longer than asked, enough to end an AT29C sector load early "
          "and write it wrong. The README (Real boards) says how to allow both to the lp "
          "group, or run as root";
+  return false;
 }
 
 }  // namespace platform

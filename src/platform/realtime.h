@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// note: empty when both were granted, else one line saying what is missing and why.
-void request_realtime(std::string& note);
+// True (note cleared) when both were granted; else false, with one line in note saying
+// what is missing and why.
+bool request_realtime(std::string& note);
 
 }  // namespace platform

@@ -62,11 +62,11 @@ void socket_attach(sim::Board* board);  // nullptr: detach (real backends, tests
 void socket_insert(std::string_view device_name, std::unique_ptr<sim::Chip> chip);
 // --socket=TYPE[:FILE]: hold this one chip whatever is selected; contents loaded from
 // FILE now when it exists. FILE stays locked until socket_save or socket_discard.
-// Returns "" or a message.
-std::string socket_fix(std::string_view socket_arg);
+// False, with the message in error.
+bool socket_fix(std::string_view socket_arg, std::string& error);
 // Writes the fixed chip's contents back to its FILE when they changed (or the file did
-// not hold the whole chip), and unlocks it. Returns "" or a message.
-std::string socket_save();
+// not hold the whole chip), and unlocks it. False, with the message in error.
+bool socket_save(std::string& error);
 // Unlocks FILE without saving (a start that failed later on).
 void socket_discard();
 // Forgets every chip kept for the run.

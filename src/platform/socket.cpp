@@ -62,57 +62,70 @@ class SocketFile {
 
   bool is_open() const { return fd_ >= 0; }
 
-  // Opens (or creates, empty) and locks the file, and reads it. "" or a message.
-  std::string open(const std::string& path, std::vector<uint8_t>& bytes) {
+  // Opens (or creates, empty) and locks the file, and reads it. False, with the
+  // message in error.
+  bool open(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     close();
-    if (std::string error = resolve(path); !error.empty()) return error;
+    if (!resolve(path, error)) return false;
     const std::string dir = directory_of(target_);
     fd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0 && errno == ENOENT) {
-      if (std::string error = check_directory(dir, path); !error.empty()) return error;
+      if (!check_directory(dir, path, error)) return false;
       fd_ = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       created_ = fd_ >= 0;
     }
-    if (fd_ < 0) return fail(path + ": " + std::strerror(errno));
+    if (fd_ < 0) return fail(error, path + ": " + std::strerror(errno));
     struct stat st {};
-    if (fstat(fd_, &st) != 0) return fail(path + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
+    if (fstat(fd_, &st) != 0) return fail(error, path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(error, path + " is not a regular file");
     if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0)
-      return fail(path + " is read-only: the chip's contents could not be saved in it");
-    if (std::string error = check_directory(dir, path); !error.empty()) return fail(error);
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return fail(path + " is in use by another Tarn");
-      return fail(path + ": cannot lock: " + std::strerror(errno));
+      return fail(error, path + " is read-only: the chip's contents could not be saved in it");
+    if (!check_directory(dir, path, error)) {
+      close();
+      return false;
     }
-    if (!read_all(bytes)) return fail(path + ": " + std::strerror(errno));
-    return "";
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return fail(error, path + " is in use by another Tarn");
+      return fail(error, path + ": cannot lock: " + std::strerror(errno));
+    }
+    if (!read_all(bytes)) return fail(error, path + ": " + std::strerror(errno));
+    error.clear();
+    return true;
   }
 
   // Writes bytes (and the file's tail beyond them) beside the file, then over it.
-  std::string save(const std::vector<uint8_t>& bytes) {
+  // False, with the message in error.
+  bool save(const std::vector<uint8_t>& bytes, std::string& error) {
     const std::string message = "cannot save the socket file " + target_ + ": ";
+    auto failed = [&](int errno_value) {
+      error = message + std::strerror(errno_value);
+      return false;
+    };
     struct stat st {};
-    if (fstat(fd_, &st) != 0) return message + std::strerror(errno);
+    if (fstat(fd_, &st) != 0) return failed(errno);
     std::vector<uint8_t> tail;
     if (static_cast<uint64_t>(st.st_size) > bytes.size()) {
       tail.resize(static_cast<size_t>(st.st_size) - bytes.size());
       const ssize_t n = pread(fd_, tail.data(), tail.size(), static_cast<off_t>(bytes.size()));
-      if (n < 0) return message + std::strerror(errno);
+      if (n < 0) return failed(errno);
       tail.resize(static_cast<size_t>(n));
     }
     std::string temp = directory_of(target_) + "/." + base_of(target_) + ".XXXXXX";
     const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) return message + std::strerror(errno);
+    if (out < 0) return failed(errno);
     bool ok = write_all(out, bytes) && write_all(out, tail);
     ok = ok && fchmod(out, st.st_mode & 07777) == 0;
     if (ok && geteuid() == 0) (void)!fchown(out, st.st_uid, st.st_gid);
     ok = ok && fsync(out) == 0;
     const int write_errno = errno;
     ok = ::close(out) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target_.c_str()) == 0) return "";
-    const int error = ok ? errno : write_errno;
+    if (ok && std::rename(temp.c_str(), target_.c_str()) == 0) {
+      error.clear();
+      return true;
+    }
+    const int rename_errno = ok ? errno : write_errno;
     std::remove(temp.c_str());
-    return message + std::strerror(error);
+    return failed(rename_errno);
   }
 
   // Unlocks; a file made at start and never saved goes again.
@@ -133,34 +146,47 @@ class SocketFile {
   static std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
   // The file a save replaces: a symbolic link is followed, so that the link stays.
-  std::string resolve(const std::string& path) {
+  bool resolve(const std::string& path, std::string& error) {
     target_ = path;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return "";
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path + ": the link leads nowhere (" + std::strerror(errno) + ")";
+    if (!real) {
+      error = path + ": the link leads nowhere (" + std::strerror(errno) + ")";
+      return false;
+    }
     target_ = real;
     std::free(real);
-    return "";
+    return true;
   }
 
   // A new file can be made beside the target, as the save will make one.
-  static std::string check_directory(const std::string& dir, const std::string& path) {
+  static bool check_directory(const std::string& dir, const std::string& path, std::string& error) {
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
-    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0)
-      return "the directory of " + path + " is read-only: the chip's contents could not be saved";
+    if (stat(dir.c_str(), &st) != 0) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0) {
+      error = "the directory of " + path + " is read-only: the chip's contents could not be saved";
+      return false;
+    }
     std::string probe = dir + "/.tarn-probe.XXXXXX";
     const int fd = mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) return "cannot create files beside " + path + ": " + std::strerror(errno);
+    if (fd < 0) {
+      error = "cannot create files beside " + path + ": " + std::strerror(errno);
+      return false;
+    }
     ::close(fd);
     ::unlink(probe.c_str());
-    return "";
+    return true;
   }
 
-  std::string fail(std::string message) {
+  // Closes the file (a file made at start goes again) and fails with the message.
+  bool fail(std::string& error, std::string message) {
     close();
-    return message;
+    error = std::move(message);
+    return false;
   }
 
   bool read_all(std::vector<uint8_t>& bytes) {
@@ -273,19 +299,23 @@ std::string socket_type_list() {
   return list;
 }
 
-std::string socket_fix(std::string_view socket_arg) {
-  if (!g_board) return "--socket needs the simulated board (--port=sim)";
+bool socket_fix(std::string_view socket_arg, std::string& error) {
+  auto failed = [&](std::string message) {
+    error = std::move(message);
+    return false;
+  };
+  if (!g_board) return failed("--socket needs the simulated board (--port=sim)");
   const size_t colon = socket_arg.find(':');
   const std::string typed(socket_arg.substr(0, colon));
   const std::string file = colon == std::string_view::npos ? "" : std::string(socket_arg.substr(colon + 1));
   const std::string type = socket_type(typed);
-  if (type.empty()) return "--socket: unknown device type \"" + typed + "\"";
+  if (type.empty()) return failed("--socket: unknown device type \"" + typed + "\"");
   auto chip = sim::make_chip(type);
-  if (!chip) return "--socket: no simulated chip of type \"" + type + "\"";
+  if (!chip) return failed("--socket: no simulated chip of type \"" + type + "\"");
   SocketFile kept;
   if (!file.empty()) {
     std::vector<uint8_t> bytes;
-    if (std::string error = kept.open(file, bytes); !error.empty()) return "--socket: " + error;
+    if (!kept.open(file, bytes, error)) return failed("--socket: " + error);
     if (!bytes.empty()) chip->load_contents(bytes);
     kept.loaded = chip->contents();
     kept.whole = bytes.size() >= kept.loaded.size();
@@ -295,18 +325,18 @@ std::string socket_fix(std::string_view socket_arg) {
   g_current = type;
   g_fixed = true;
   g_file = std::move(kept);
-  return "";
+  error.clear();
+  return true;
 }
 
-std::string socket_save() {
-  if (!g_fixed || !g_file.is_open() || !g_board || !g_board->chip()) return "";
+bool socket_save(std::string& error) {
+  error.clear();
+  if (!g_fixed || !g_file.is_open() || !g_board || !g_board->chip()) return true;
   const std::vector<uint8_t> bytes = g_board->chip()->contents();
-  std::string error;
   // Nothing changed and the file holds the chip already: the file stays as it is.
-  if (bytes != g_file.loaded || !g_file.whole) error = g_file.save(bytes);
-  g_file.saved = error.empty();
+  g_file.saved = (bytes == g_file.loaded && g_file.whole) || g_file.save(bytes, error);
   g_file.close();
-  return error;
+  return g_file.saved;
 }
 
 void socket_discard() { g_file.close(); }

@@ -95,10 +95,14 @@ char* decimal(uint64_t v, char* end) {
 
 Trace::~Trace() { close(); }
 
-std::string Trace::open(const std::string& path) {
+bool Trace::open(const std::string& path, std::string& error) {
   close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return "cannot write the trace file " + path + ": " + std::strerror(errno);
+  if (fd_ < 0) {
+    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  error.clear();
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
   used_ = 0;
   error_.clear();
@@ -122,7 +126,7 @@ std::string Trace::open(const std::string& path) {
   upper_value_ = 0;
   lower_ = 0;
   key_ = kNoKey;
-  return "";
+  return true;
 }
 
 void Trace::flush() {

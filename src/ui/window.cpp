@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/console.h"
-#include "platform/terminal.h"
+#include "platform/presenter.h"
 #include "ui/input_line.h"
 #include "ui/menu.h"
 

@@ -8,7 +8,8 @@
 
 #include "app/main_loop.h"
 #include "platform/console.h"
-#include "platform/terminal.h"
+#include "platform/keys.h"
+#include "platform/virtual_presenter.h"
 #include "support/rig.h"
 
 namespace keys = platform::keys;

@@ -14,7 +14,8 @@
 
 #include "buffer/buffer.h"
 #include "buffer/files.h"
-#include "platform/terminal.h"
+#include "platform/keys.h"
+#include "platform/virtual_presenter.h"
 #include "platform/xms.h"
 #include "shell/state.h"
 #include "support/rig.h"

@@ -9,7 +9,8 @@
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "parallel_support.h"
-#include "platform/terminal.h"
+#include "platform/keys.h"
+#include "platform/virtual_presenter.h"
 #include "shell/windows.h"
 
 namespace {

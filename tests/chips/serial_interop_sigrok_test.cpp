@@ -53,7 +53,8 @@ struct TempDir {
 // One routine run with the board's lines traced into a VCD file.
 void traced_run(Rig& rig, const std::string& file, void (*routine)()) {
   sim::Trace trace;
-  ASSERT_EQ(trace.open(file), "");
+  std::string error;
+  ASSERT_TRUE(trace.open(file, error)) << error;
   rig.board.set_trace(&trace);
   routine();
   rig.board.set_trace(nullptr);

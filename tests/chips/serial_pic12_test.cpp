@@ -8,7 +8,7 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "platform/terminal.h"
+#include "platform/virtual_presenter.h"
 #include "serial_support.h"
 #include "shell/windows.h"
 #include "sim/pic.h"
@@ -30,14 +30,6 @@ struct Pic12Test : ::testing::Test {
     erased_image();
     for (uint32_t i = 0; i < ps.device_size; ++i) pic_image[i] = gen() & 0x0FFF;
     pic_image[kPicConfigIndex] = config;
-  }
-  void expect_one_error(const char* title, const char* text) {
-    ASSERT_EQ(rig.screens.size(), 1u);
-    EXPECT_NE(rig.screens[0].find(title), std::string::npos) << rig.screens[0];
-    EXPECT_NE(rig.screens[0].find(text), std::string::npos) << rig.screens[0];
-    EXPECT_EQ(rig.vp.beeps, 1);
-    EXPECT_TRUE(rig.socket_unpowered());
-    EXPECT_EQ(progress_window.is_open, 0);
   }
   // The commands sent for program word i: from the increment that reached it to the
   // increment that leaves it.
@@ -122,7 +114,7 @@ TEST_F(Pic12Test, WordThatNeverProgramsGetsTwentySixPulses) {
   rig.board.set_recording(true);
   rig.clear_writes();
   pic12_program();
-  expect_one_error("programming PIC program area", "error");
+  rig.expect_one_error("programming PIC program area", "error");
   const std::vector<int> cmds = commands_for_word(2);
   EXPECT_EQ(std::count(cmds.begin(), cmds.end(), kPicBeginProgramming), 26);
   EXPECT_EQ(chip->word(3), kErased12) << "later words are not programmed";
@@ -134,7 +126,7 @@ TEST_F(Pic12Test, VerifyMismatchNamesTheWordAddress) {
   erased_image();
   pic_image[0xA2] = 0x0000;  // early enough for the text to fit beside the marks
   EXPECT_EQ(pic12_verify_check(), 0);
-  expect_one_error("verifying PIC program area", "error at 0xA2");
+  rig.expect_one_error("verifying PIC program area", "error at 0xA2");
 }
 
 TEST_F(Pic12Test, ConfigurationThatDoesNotReadBackIsReported) {
@@ -142,7 +134,7 @@ TEST_F(Pic12Test, ConfigurationThatDoesNotReadBackIsReported) {
   chip->faults().stuck.push_back({kChipConfig, 0, 0x0004});
   random_image(6, 0x0FEE);
   pic12_program();
-  expect_one_error("programming PIC config area", "error");
+  rig.expect_one_error("programming PIC config area", "error");
 }
 
 TEST_F(Pic12Test, ConfigurationWindow) {

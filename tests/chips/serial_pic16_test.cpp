@@ -10,7 +10,7 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "platform/terminal.h"
+#include "platform/virtual_presenter.h"
 #include "serial_support.h"
 #include "shell/windows.h"
 #include "sim/pic.h"
@@ -36,15 +36,6 @@ struct Pic16Test : ::testing::Test {
     for (uint32_t i = 0; i < ps.device_size; ++i) pic_image[i] = gen() & 0x3FFF;
     for (int k = 0; k < kPicDataBytes; ++k) pic_image[kPicDataIndex + k] = gen() & 0xFF;
     pic_image[kPicConfigIndex] = config;
-  }
-  // The routine stopped once, with this text in this window, and left the socket off.
-  void expect_one_error(const char* title, const char* text) {
-    ASSERT_EQ(rig.screens.size(), 1u);
-    EXPECT_NE(rig.screens[0].find(title), std::string::npos) << rig.screens[0];
-    EXPECT_NE(rig.screens[0].find(text), std::string::npos) << rig.screens[0];
-    EXPECT_EQ(rig.vp.beeps, 1);
-    EXPECT_TRUE(rig.socket_unpowered());
-    EXPECT_EQ(progress_window.is_open, 0);
   }
 };
 
@@ -161,7 +152,7 @@ TEST_F(Pic16Test, ProgramAreaFailureStopsBeforeTheNextWord) {
   random_image(1, 0x3FF9);
   pic_image[3] |= 1;
   pic_program();
-  expect_one_error("programming PIC program area", "error");
+  rig.expect_one_error("programming PIC program area", "error");
   EXPECT_EQ(chip->word(4), kErased);
   EXPECT_EQ(chip->word(kPicConfigIndex), kErased);
 }
@@ -171,7 +162,7 @@ TEST_F(Pic16Test, DataAreaFailure) {
   erased_image();
   pic_image[kPicDataIndex + 5] = 0x12;
   pic_program();
-  expect_one_error("programming PIC data area", "error");
+  rig.expect_one_error("programming PIC data area", "error");
 }
 
 struct VerifyCase {
@@ -189,7 +180,7 @@ TEST_P(Pic16Verify, MismatchIsReportedWithItsText) {
   erased_image();
   pic_image[c.index] = c.value;
   EXPECT_EQ(pic_verify_check(), 0);
-  expect_one_error(c.title, c.text);
+  rig.expect_one_error(c.title, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +195,7 @@ TEST_F(Pic16Test, ConfigurationThatDoesNotReadBackIsReported) {
   chip->faults().stuck.push_back({kPicConfigIndex, 0, 0x0004});  // watchdog bit reads 0
   random_image(3, 0x3FFD);
   pic_program();
-  expect_one_error("programming PIC config area", "error");
+  rig.expect_one_error("programming PIC config area", "error");
 }
 
 TEST_F(Pic16Test, EraseClearsAProtectedPartAndShowsNothing) {

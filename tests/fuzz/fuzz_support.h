@@ -7,7 +7,8 @@
 
 #include "buffer/buffer.h"
 #include "platform/console.h"
-#include "platform/terminal.h"
+#include "platform/keys.h"
+#include "platform/virtual_presenter.h"
 #include "shell/state.h"
 #include "ui/window.h"
 

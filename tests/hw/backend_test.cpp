@@ -34,12 +34,25 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 struct Backend : ::testing::Test {
   std::string dir = ::testing::TempDir() + "tarn_backend_" + std::to_string(getpid()) + "_";
-  void TearDown() override { platform::backend_stop(); }
+  void TearDown() override { stop(); }
   static platform::BackendOptions sim() { return {}; }
+  // The message of a start or a stop, "" when it worked (and only then).
+  static std::string start(const platform::BackendOptions& o) {
+    std::string error = "stale";
+    const bool started = platform::backend_start(o, error);
+    EXPECT_EQ(started, error.empty()) << error;
+    return error;
+  }
+  static std::string stop() {
+    std::string error = "stale";
+    const bool stopped = platform::backend_stop(error);
+    EXPECT_EQ(stopped, error.empty()) << error;
+    return error;
+  }
 };
 
 TEST_F(Backend, SimulatedBoardAnswersAtLpt1WithVirtualTime) {
-  ASSERT_EQ(platform::backend_start(sim()), "");
+  ASSERT_EQ(Backend::start(sim()), "");
   sim::Board* board = platform::sim_board();
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(platform::port_in(0x379) & 0x3F, 0x3F);
@@ -50,7 +63,7 @@ TEST_F(Backend, SimulatedBoardAnswersAtLpt1WithVirtualTime) {
   pit_delay(30000);
   EXPECT_EQ(board->now() - t0, platform::ticks_to_ns(30000));
 
-  platform::backend_stop();
+  stop();
   EXPECT_EQ(platform::sim_board(), nullptr);
   EXPECT_EQ(platform::port_in(0x379), 0xFF);  // nothing behind the port any more
 }
@@ -62,7 +75,7 @@ TEST_F(Backend, RealtimeWaitsAreNeverShorterThanTheBoardsTime) {
   o.realtime = true;
   platform::RealClock real;
   const uint64_t real0 = real.now_ns();  // before the board exists: its time starts at 0
-  ASSERT_EQ(platform::backend_start(o), "");
+  ASSERT_EQ(Backend::start(o), "");
   sim::Board* board = platform::sim_board();
   ASSERT_NE(board, nullptr);
   const sim::Time sim0 = board->now();
@@ -70,7 +83,7 @@ TEST_F(Backend, RealtimeWaitsAreNeverShorterThanTheBoardsTime) {
   pit_delay(1194);
   EXPECT_GE(real.now_ns() - real0, board->now());
   EXPECT_GE(board->now() - sim0, platform::ticks_to_ns(1194) + 2000 * 1000);
-  platform::backend_stop();
+  stop();
 }
 
 // Real time spent idle is not banked: after a pause, a wait still lasts its time, and
@@ -78,7 +91,7 @@ TEST_F(Backend, RealtimeWaitsAreNeverShorterThanTheBoardsTime) {
 TEST_F(Backend, RealtimeIdleTimeDoesNotShortenLaterWork) {
   platform::BackendOptions o = sim();
   o.realtime = true;
-  ASSERT_EQ(platform::backend_start(o), "");
+  ASSERT_EQ(start(o), "");
   sim::Board* board = platform::sim_board();
   ASSERT_NE(board, nullptr);
   platform::RealClock real;
@@ -93,7 +106,7 @@ TEST_F(Backend, RealtimeIdleTimeDoesNotShortenLaterWork) {
   const sim::Time board_start = board->now();
   for (int i = 0; i < 10000; ++i) platform::port_out(0x378, static_cast<uint8_t>(i));  // 10 ms
   EXPECT_GE(real.now_ns() - start + platform::SimPort::kRealtimeSlackNs, board->now() - board_start);
-  platform::backend_stop();
+  stop();
 }
 
 TEST_F(Backend, BadOptionsGiveAMessage) {
@@ -115,7 +128,7 @@ TEST_F(Backend, BadOptionsGiveAMessage) {
                         {bad_type, "99X99"},
                         {bad_trace, "no/such/dir/t.vcd"}};
   for (const Case& c : cases) {
-    const std::string message = platform::backend_start(c.options);
+    const std::string message = Backend::start(c.options);
     EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
     EXPECT_EQ(platform::sim_board(), nullptr) << message;
     EXPECT_EQ(platform::port_in(0x379), 0xFF) << message;
@@ -125,9 +138,9 @@ TEST_F(Backend, BadOptionsGiveAMessage) {
 TEST_F(Backend, TraceFileRecordsTheLines) {
   platform::BackendOptions o = sim();
   o.trace_file = dir + "backend_test.vcd";
-  ASSERT_EQ(platform::backend_start(o), "");
+  ASSERT_EQ(Backend::start(o), "");
   platform::port_out(0x37A, 0x0D);
-  platform::backend_stop();
+  stop();
   const std::string vcd = read_file(o.trace_file);
   EXPECT_NE(vcd.find("$enddefinitions"), std::string::npos);
   EXPECT_NE(vcd.find("#1000\n1D\n"), std::string::npos) << vcd;  // vcc_on
@@ -135,7 +148,7 @@ TEST_F(Backend, TraceFileRecordsTheLines) {
 }
 
 TEST_F(Backend, SocketFollowsTheSelectedDeviceAndKeepsEachChip) {
-  ASSERT_EQ(platform::backend_start(sim()), "");
+  ASSERT_EQ(Backend::start(sim()), "");
   sim::Board* board = platform::sim_board();
   platform::socket_select("24C16");
   sim::Chip* first = board->chip();
@@ -164,7 +177,7 @@ TEST_F(Backend, FixedSocketKeepsItsChipInAFile) {
   write_file(file, std::string(2048, '\x11'));
   platform::BackendOptions o = sim();
   o.socket_spec = "24C16:" + file;
-  ASSERT_EQ(platform::backend_start(o), "") ;
+  ASSERT_EQ(Backend::start(o), "") ;
   sim::Board* board = platform::sim_board();
   ASSERT_NE(board->chip(), nullptr);
   EXPECT_EQ(board->chip()->contents()[5], 0x11);
@@ -173,7 +186,7 @@ TEST_F(Backend, FixedSocketKeepsItsChipInAFile) {
   std::vector<uint8_t> bytes = board->chip()->contents();
   bytes[5] = 0x99;
   board->chip()->load_contents(bytes);
-  platform::backend_stop();
+  stop();
   const std::string saved = read_file(file);
   ASSERT_EQ(saved.size(), 2048u);
   EXPECT_EQ(static_cast<uint8_t>(saved[5]), 0x99);
@@ -186,9 +199,9 @@ TEST_F(Backend, FixedSocketWithoutAFileStartsErased) {
   std::remove(file.c_str());
   platform::BackendOptions o = sim();
   o.socket_spec = "24C16:" + file;
-  ASSERT_EQ(platform::backend_start(o), "");
+  ASSERT_EQ(Backend::start(o), "");
   ASSERT_NE(platform::sim_board()->chip(), nullptr);
-  platform::backend_stop();
+  stop();
   EXPECT_EQ(read_file(file), std::string(2048, '\xFF'));
   std::remove(file.c_str());
 }
@@ -210,7 +223,7 @@ struct SocketFile : Backend {
   std::string start(const std::string& spec) {
     platform::BackendOptions o = sim();
     o.socket_spec = spec;
-    return platform::backend_start(o);
+    return Backend::start(o);
   }
   static void poke(size_t at, uint8_t value) {
     sim::Chip* chip = platform::sim_board()->chip();
@@ -235,7 +248,7 @@ TEST_F(SocketFile, ALongerFileKeepsItsTailAndModeWhenTheChipChanged) {
   chmod(file.c_str(), 0640);
   ASSERT_EQ(start("24C16:" + file), "");
   poke(5, 0x99);
-  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_EQ(stop(), "");
   const std::string saved = read_file(file);
   EXPECT_EQ(saved, std::string(5, '\x11') + '\x99' + std::string(2042, '\x11') + "TAIL");
   EXPECT_EQ(mode_of(file), 0640u);
@@ -245,11 +258,11 @@ TEST_F(SocketFile, ALongerFileKeepsItsTailAndModeWhenTheChipChanged) {
 TEST_F(SocketFile, AnUnchangedChipLeavesTheFileAsItWas) {
   write_file(file, std::string(100, '\x22'));  // shorter than the chip: loaded as far as it goes
   ASSERT_EQ(start("24C16:" + file), "");
-  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_EQ(stop(), "");
   EXPECT_EQ(read_file(file).size(), 2048u);  // the file did not hold the chip: written once
   const ino_t written = inode_of(file);
   ASSERT_EQ(start("24c16:" + file), "");
-  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_EQ(stop(), "");
   EXPECT_EQ(inode_of(file), written);
 }
 
@@ -302,14 +315,14 @@ TEST_F(SocketFile, ALinkIsSavedThroughAndAFailedStartLeavesNoNewFile) {
   symlink("target.bin", link.c_str());
   ASSERT_EQ(start("24C16:" + link), "");
   poke(0, 0x45);
-  EXPECT_EQ(platform::backend_stop(), "");
+  EXPECT_EQ(stop(), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read_file(target)[0], '\x45');
 
   platform::BackendOptions o = sim();
   o.socket_spec = "24C16:" + file;
   o.trace_file = sub + "/no/such/dir/t.vcd";
-  EXPECT_NE(platform::backend_start(o), "");
+  EXPECT_NE(Backend::start(o), "");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

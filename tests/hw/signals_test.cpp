@@ -99,7 +99,7 @@ class Signals : public ::testing::Test {
     state_reset();
     platform::BackendOptions options;
     options.port = "parport";
-    if (!platform::backend_start(options).empty()) _exit(90);
+    if (std::string error; !platform::backend_start(options, error)) _exit(90);
     platform::signals_install();
     power_up();
     control_write(vpp_off, false);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/virtual_presenter.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "platform/terminal.h"
 
 namespace {
 
@@ -114,6 +115,55 @@ TEST(KeyDecoder, KeyCodesAndCharactersBeyondAscii) {
 
   d.run({{true, KEY_RESIZE}, {false, 0x1B}, {true, KEY_MOUSE}});
   EXPECT_EQ(d.others, (std::vector<int>{KEY_RESIZE, KEY_MOUSE}));
+}
+
+// What the sequences of xterm, VT220 and rxvt mean on a PC keyboard, through the key
+// codes they are bound to. Each sequence of the table must be here and nowhere twice.
+TEST(KeyDecoder, TerminalSequencesGiveThePcKeys) {
+  const std::map<std::string, uint16_t> expected = {
+      {"\033[1;5F", 0x7500}, {"\033[8^", 0x7500},  {"\033[4;5~", 0x7500},  // Ctrl-End
+      {"\033[1~", 0x4700},   {"\033[7~", 0x4700},  {"\033[H", 0x4700},  {"\033OH", 0x4700},
+      {"\033[4~", 0x4F00},   {"\033[8~", 0x4F00},  {"\033[F", 0x4F00},  {"\033OF", 0x4F00},
+      {"\033[2~", 0x5200},   {"\033[3~", 0x5300},  {"\033[5~", 0x4900}, {"\033[6~", 0x5100},
+      {"\033[A", 0x4800},    {"\033[B", 0x5000},   {"\033[C", 0x4D00},  {"\033[D", 0x4B00},
+      {"\033OA", 0x4800},    {"\033OB", 0x5000},   {"\033OC", 0x4D00},  {"\033OD", 0x4B00},
+      {"\033OP", 0x3B00},    {"\033OQ", 0x3C00},   {"\033OR", 0x3D00},  {"\033OS", 0x3E00},
+      {"\033[11~", 0x3B00},  {"\033[12~", 0x3C00}, {"\033[13~", 0x3D00}, {"\033[14~", 0x3E00},
+      {"\033[15~", 0x3F00},  {"\033[17~", 0x4000}, {"\033[18~", 0x4100}, {"\033[19~", 0x4200},
+      {"\033[20~", 0x4300},  {"\033[21~", 0x4400}, {"\033[23~", 0x8500}, {"\033[24~", 0x8600},
+  };
+  const std::vector<int> ctrl_end{platform::kCtrlEndKey};
+  std::map<std::string, uint16_t> bound;
+  for (const platform::KeySequence& k : platform::terminal_sequences()) {
+    const std::string s = k.sequence;
+    EXPECT_TRUE(bound.emplace(s, platform::key_of_code(k.code, ctrl_end)).second)
+        << "bound twice: " << s.substr(1);
+  }
+  EXPECT_EQ(bound, expected);
+}
+
+// A sequence the terminal does not recognise is dropped whole by the decoder, up to its
+// final byte: every bound one must have that form, or an unbound one would leave
+// characters behind as keys.
+TEST(KeyDecoder, TerminalSequencesAreDroppedWholeWhenUnbound) {
+  Script d;
+  for (const platform::KeySequence& k : platform::terminal_sequences()) {
+    const std::string s = k.sequence;
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[0], '\033');
+    EXPECT_TRUE(s[1] == '[' || s[1] == 'O') << s.substr(1);
+    EXPECT_EQ(d.run(chars(s + "x")), (std::vector<uint16_t>{0x2D78})) << s.substr(1);
+  }
+}
+
+TEST(KeyDecoder, KeyOfCodeIsZeroForCodesThatAreNoKey) {
+  const std::vector<int> ctrl_end{platform::kCtrlEndKey, 600};
+  EXPECT_EQ(platform::key_of_code(600, ctrl_end), 0x7500);
+  EXPECT_EQ(platform::key_of_code(KEY_BTAB, ctrl_end), 0x0F00);  // Shift-Tab
+  EXPECT_EQ(platform::key_of_code(KEY_F(5), ctrl_end), 0x3F00);
+  for (int code : {KEY_RESIZE, KEY_MOUSE, KEY_F(13), 601})
+    EXPECT_EQ(platform::key_of_code(code, ctrl_end), 0) << code;
+  EXPECT_EQ(platform::key_of_code(600, std::vector<int>{platform::kCtrlEndKey}), 0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/pit.h"
-#include "platform/terminal.h"
+#include "platform/virtual_presenter.h"
 #include "support/rig.h"
 
 namespace {

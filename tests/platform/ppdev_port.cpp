@@ -102,8 +102,12 @@ class PpdevTest : public ::testing::Test {
     platform::ppdev_calls = saved;
     fake = nullptr;
   }
-  std::unique_ptr<PortIo> make(std::string& error) {
-    return platform::make_ppdev_port("/dev/parport0", "/dev/parport1", error);
+  // The port, or null with the message in error.
+  static std::unique_ptr<PortIo> make(std::string& error) {
+    std::unique_ptr<PortIo> port;
+    const bool made = platform::make_ppdev_port("/dev/parport0", "/dev/parport1", port, error);
+    EXPECT_EQ(made, port != nullptr);
+    return port;
   }
   FakeSystem sys;
   platform::PpdevCalls saved{};
@@ -261,13 +265,20 @@ class DirectIoTest : public ::testing::Test {
     platform::direct_io_calls = saved;
     fake = nullptr;
   }
+  // The port, or null with the message in error.
+  static std::unique_ptr<PortIo> make(std::string& error) {
+    std::unique_ptr<PortIo> port;
+    const bool made = platform::make_direct_io_port(port, error);
+    EXPECT_EQ(made, port != nullptr);
+    return port;
+  }
   FakeSystem sys;
   platform::DirectIoCalls saved{};
 };
 
 TEST_F(DirectIoTest, TouchesOnlyThePrinterPortRegistersAndIdlesThemAtTheEnd) {
   std::string error;
-  auto port = platform::make_direct_io_port(error);
+  auto port = make(error);
   ASSERT_NE(port, nullptr);
   EXPECT_THAT(sys.calls, ElementsAre("ioperm 378 3 1", "ioperm 278 3 1"));
   sys.calls.clear();
@@ -306,7 +317,7 @@ TEST_F(DirectIoTest, WithoutPermissionOrOffX86ItSaysWhy) {
     sys.fail["ioperm 378"] = c.error_number;
     fake_euid = c.euid;
     std::string error;
-    EXPECT_EQ(platform::make_direct_io_port(error), nullptr);
+    EXPECT_EQ(make(error), nullptr);
     EXPECT_THAT(error, HasSubstr(c.said));
     EXPECT_THAT(error, ::testing::Not(HasSubstr(c.not_said)));
     EXPECT_THAT(error, HasSubstr("--port=parport"));
@@ -316,7 +327,7 @@ TEST_F(DirectIoTest, WithoutPermissionOrOffX86ItSaysWhy) {
   std::string error;
 
   platform::direct_io_calls.ioperm = nullptr;
-  EXPECT_EQ(platform::make_direct_io_port(error), nullptr);
+  EXPECT_EQ(make(error), nullptr);
   EXPECT_THAT(error, HasSubstr("x86"));
 }
 
@@ -354,7 +365,7 @@ TEST(Realtime, AsksForFifoSchedulingAndLockedMemoryAndSaysWhatWasRefused) {
     sched_errno = c.sched_errno;
     mlock_errno = c.mlock_errno;
     std::string note = "stale";
-    platform::request_realtime(note);
+    EXPECT_EQ(platform::request_realtime(note), c.note_parts.empty());
     EXPECT_EQ(policy, SCHED_FIFO);
     EXPECT_GT(priority, 0);
     EXPECT_EQ(flags, MCL_CURRENT | MCL_FUTURE);

@@ -1,5 +1,6 @@
 // Key words of characters, the screen as text, and the virtual presenter's queue.
-#include "platform/terminal.h"
+#include "platform/keys.h"
+#include "platform/virtual_presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -65,7 +65,8 @@ struct TraceTest : ::testing::Test {
   sim::Board board;
   sim::Trace trace;
   void SetUp() override {
-    ASSERT_EQ(trace.open(path), "");
+    std::string error;
+    ASSERT_TRUE(trace.open(path, error)) << error;
     board.set_trace(&trace);
   }
   void TearDown() override { if (!getenv("KEEP_VCD")) std::remove(path.c_str()); }
@@ -126,7 +127,8 @@ TEST_F(TraceTest, LongTraceKeepsEveryChangeInOrder) {
 // up to the largest time, and a time that would go back is held at the last one.
 TEST_F(TraceTest, TimeStampsAreTheirTimesInDecimal) {
   board.set_trace(nullptr);
-  ASSERT_EQ(trace.open(path), "");  // anew, without the board's first sample
+  std::string error;
+  ASSERT_TRUE(trace.open(path, error)) << error;  // anew, without the board's first sample
   const std::vector<uint64_t> times = {1,          9,           10,          99,          100,
                                        9999,       10000,       10001,       10099,       19999,
                                        20000,      20000,       99999999,    100000000,   100000042,

@@ -18,8 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/sim_port.h"
-#include "platform/terminal.h"
+#include "platform/virtual_presenter.h"
 #include "sim/board.h"
 #include "sim/chip.h"
 

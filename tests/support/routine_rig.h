@@ -21,6 +21,7 @@
 #include "app/catalogue.h"
 #include "buffer/buffer.h"
 #include "shell/state.h"
+#include "shell/windows.h"
 #include "sim/board.h"
 #include "sim/chip.h"
 #include "support/rig.h"
@@ -79,6 +80,17 @@ struct RoutineRig : Rig {
     std::vector<uint8_t> v(n);
     for (uint32_t i = 0; i < n; ++i) v[i] = buffer_get_byte(i);
     return v;
+  }
+
+  // The routine stopped once, at a window with this title and text, beeped, and left
+  // the socket off and the progress window closed.
+  void expect_one_error(const char* title, const char* text) const {
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find(title), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find(text), std::string::npos) << screens[0];
+    EXPECT_EQ(vp.beeps, 1);
+    EXPECT_TRUE(socket_unpowered());
+    EXPECT_EQ(progress_window.is_open, 0);
   }
 
   // What a correct routine leaves: the socket unpowered, no electrical finding.

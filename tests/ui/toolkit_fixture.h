@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/terminal.h"
+#include "platform/keys.h"
+#include "platform/virtual_presenter.h"
 #include "ui/window.h"
 
 namespace keys = platform::keys;
