@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
 #include "support/sim_rig.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/catalogue.h"
-#include "app/state.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "platform/console.h"
 #include "platform/ncurses_presenter.h"
