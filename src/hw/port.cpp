@@ -15,6 +15,23 @@ void shadow_set(uint16_t& shadow, uint16_t bits, bool on) {
   else shadow &= static_cast<uint16_t>(~bits);
 }
 
+// The data register written: the access path of nearly every port write, kept inline
+// in the sequences below.
+inline void put_data(uint8_t byte) {
+  if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
+  platform::port_out(ps.port_data_addr, byte);
+}
+
+inline void put_data_line(uint16_t bits, bool on) {
+  shadow_set(ps.data_shadow, bits, on);
+  put_data(static_cast<uint8_t>(ps.data_shadow));
+}
+
+inline uint8_t get_status() {
+  if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
+  return platform::port_in(ps.port_status_addr);
+}
+
 inline void pause(bool pauses) {
   if (pauses) pit_delay(1);
 }
@@ -35,32 +52,32 @@ void idle_shadows(bool strobe) {
 // the last bit sent.
 void shift_bits(uint32_t address, bool pauses, bool release_d1) {
   for (int n = 18; n >= 0; --n) {
-    data_write(line_d1, (address >> n) & 1u);
+    put_data_line(line_d1, (address >> n) & 1u);
     pause(pauses);
-    data_write(line_d0, true);
+    put_data_line(line_d0, true);
     pause(pauses);
-    data_write(line_d0, false);
+    put_data_line(line_d0, false);
     pause(pauses);
-    if (release_d1) data_write(line_d1, false);
+    if (release_d1) put_data_line(line_d1, false);
   }
 }
 
 uint8_t read_byte(bool pauses) {
   data_set(line_d1, true);  // the read-back register takes the data bus
-  write_data();
+  put_data(static_cast<uint8_t>(ps.data_shadow));
   pause(pauses);
-  data_write(line_d2, false);
+  put_data_line(line_d2, false);
   pause(pauses);
   data_set(line_d1, false);  // load ends: bit 7 is on read_line
-  write_data();
-  data_write(line_d2, true);
+  put_data(static_cast<uint8_t>(ps.data_shadow));
+  put_data_line(line_d2, true);
   uint8_t result = 0;
   for (int n = 7; n >= 0; --n) {
     pause(pauses);
-    if (status_level(read_status(), read_line)) result |= static_cast<uint8_t>(1u << n);
-    data_write(line_d2, false);
+    if (status_level(get_status(), read_line)) result |= static_cast<uint8_t>(1u << n);
+    put_data_line(line_d2, false);
     pause(pauses);
-    data_write(line_d2, true);
+    put_data_line(line_d2, true);
   }
   return result;
 }
@@ -95,27 +112,17 @@ void write_control() {
   if (platform::g_port_alarm && !powered) [[unlikely]] platform::port_checkpoint();
 }
 
-void write_data() { write_data_byte(static_cast<uint8_t>(ps.data_shadow)); }
-
-void write_data_byte(uint8_t byte) {
-  if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
-  platform::port_out(ps.port_data_addr, byte);
-}
+void write_data() { put_data(static_cast<uint8_t>(ps.data_shadow)); }
+void write_data_byte(uint8_t byte) { put_data(byte); }
 
 void control_write(uint16_t bits, bool on) {
   control_set(bits, on);
   write_control();
 }
 
-void data_write(uint16_t bits, bool on) {
-  data_set(bits, on);
-  write_data();
-}
+void data_write(uint16_t bits, bool on) { put_data_line(bits, on); }
 
-uint8_t read_status() {
-  if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
-  return platform::port_in(ps.port_status_addr);
-}
+uint8_t read_status() { return get_status(); }
 uint16_t serial_line() { return status_level(read_status(), serial_in); }
 
 void power_up() {

@@ -36,7 +36,12 @@ void RealClock::wait_ticks(uint32_t ticks) {
   while (now_ns() < end) cpu_relax();
 }
 
-void set_clock(Clock* clock) { g_clock = clock ? clock : &g_real_clock; }
+sim::Board* g_clock_board = nullptr;
+
+void set_clock(Clock* clock) {
+  g_clock = clock ? clock : &g_real_clock;
+  g_clock_board = g_clock->direct_board();
+}
 Clock& clock() { return *g_clock; }
 
 const PitState& pit_state() { return g_pit; }
@@ -54,7 +59,7 @@ void pit_start(uint16_t control_word) {
 // if it changed and was not shown for ~20 ms, so that a loop that prints nothing for
 // seconds does not look frozen. The flush happens inside the wait: its time counts
 // towards the ticks, and the wait is only longer if the flush outlasts it.
-void pit_delay(uint16_t ticks) {
+void pit_delay_on_clock(uint16_t ticks) {
   if (ticks == 0) return;
   platform::Clock& clock = platform::clock();
   if (ticks >= platform::kScreenWaitTicks) {

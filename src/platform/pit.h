@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/board.h"
+
 namespace platform {
 
 constexpr uint32_t kPitHz = 1193182;
@@ -20,6 +22,10 @@ class Clock {
   virtual ~Clock() = default;
   virtual void wait_ticks(uint32_t ticks) = 0;  // at least that long
   virtual uint64_t now_ns() = 0;
+  // The simulated board when a wait on this clock is exactly the board's time
+  // advancing by the wait and nothing more, or nullptr. Short waits then advance the
+  // board themselves, without a virtual call.
+  virtual sim::Board* direct_board() { return nullptr; }
 };
 
 // Busy-waits on CLOCK_MONOTONIC.
@@ -31,6 +37,7 @@ class RealClock : public Clock {
 
 void set_clock(Clock* clock);  // nullptr: the real clock
 Clock& clock();
+extern sim::Board* g_clock_board;  // clock().direct_board(), kept by set_clock
 
 // Bookkeeping of the kit, for tests: starts and stops so far, the last control word,
 // and whether the timer is started now.
@@ -47,5 +54,14 @@ void pit_reset();
 
 // The kit's operations, as the chip routines call them.
 void pit_start(uint16_t control_word);
-void pit_delay(uint16_t ticks);
+void pit_delay_on_clock(uint16_t ticks);  // pit_delay through the clock installed
+
+// A wait too short to show the screen on the simulated board is its time advancing.
+inline void pit_delay(uint16_t ticks) {
+  if (platform::g_clock_board && ticks < platform::kScreenWaitTicks) {
+    if (ticks != 0) platform::g_clock_board->advance(platform::ticks_to_ns(ticks));
+    return;
+  }
+  pit_delay_on_clock(ticks);
+}
 void pit_stop();

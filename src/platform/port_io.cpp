@@ -16,7 +16,11 @@ NullPort g_null_port;
 }  // namespace
 
 PortIo* g_port_io = &g_null_port;
+sim::Board* g_port_board = nullptr;
 
-void set_port_io(PortIo* io) { g_port_io = io ? io : &g_null_port; }
+void set_port_io(PortIo* io) {
+  g_port_io = io ? io : &g_null_port;
+  g_port_board = g_port_io->direct_board();
+}
 
 }  // namespace platform

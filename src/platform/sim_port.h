@@ -16,7 +16,7 @@ namespace platform {
 // lasts until the real time has caught up with the board's, port accesses wait while
 // the board is more than kRealtimeSlackNs ahead (loops without waits), and real time
 // that runs ahead (idle at the menu, a slow host) is not banked for later waits.
-class SimPort : public PortIo, public Clock {
+class SimPort final : public PortIo, public Clock {
  public:
   static constexpr uint64_t kRealtimeSlackNs = 1000000;
 
@@ -32,6 +32,8 @@ class SimPort : public PortIo, public Clock {
   }
   void wait_ticks(uint32_t ticks) override;
   uint64_t now_ns() override { return board_.now(); }
+  // Without realtime an access is the board's access and a wait its time advancing.
+  sim::Board* direct_board() override { return realtime_ ? nullptr : &board_; }
   sim::Board& board() { return board_; }
 
  private:
