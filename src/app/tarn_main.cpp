@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/batch/batch_main.h"
 #include "app/cli.h"
 #include "app/main_loop.h"
 #include "app/state.h"
@@ -74,6 +75,8 @@ int tarn_main(int argc, char** argv) {
       std::fprintf(stderr, "tarn: %s\nTry 'tarn --help' for more information.\n",
                    cl.error.c_str());
       return kExitUsage;
+    case CommandLine::Action::Batch:
+      return batch_main(cl);
     case CommandLine::Action::Run:
       break;
   }

@@ -24,8 +24,8 @@ cd "$SCRATCH" && touch chip.bin
 export PATH="$SCRATCH/bin:$PATH" TARN_SRC
 
 # The completion's option list is the one --help shows.
-sed -n 's/^_tarn_options=(\(.*\))$/\1/p' "$TARN_SRC/completion/tarn.bash" | tr ' ' '\n' |
-  sed 's/=$//' | sort -u >"$SCRATCH/listed"
+sed -n '/^_tarn_options=(/,/)$/p' "$TARN_SRC/completion/tarn.bash" |
+  sed 's/^_tarn_options=(//; s/)$//' | tr ' ' '\n' | sed 's/=$//' | grep . | sort -u >"$SCRATCH/listed"
 help_options >"$SCRATCH/help"
 diff "$SCRATCH/help" "$SCRATCH/listed" >"$SCRATCH/diff" ||
   fail "options of --help (<) and of the completion (>) differ: $(cat "$SCRATCH/diff")"

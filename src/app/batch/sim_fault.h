@@ -1,0 +1,12 @@
+// --sim-fault on the simulated board: one of the chip models' own fault settings put
+// into the chip in the socket (or the board taken off the cable), so that a script's
+// failure paths can be rehearsed.
+#pragma once
+#include <span>
+#include <string>
+
+#include "app/batch/request.h"
+
+// Applies the faults to the simulated board and the chip in its socket. "" or the
+// message of a fault that the chip in the socket does not have (a usage error).
+std::string apply_sim_faults(std::span<const SimFault> faults);
