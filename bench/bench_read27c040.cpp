@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/catalogue.h"
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
 #include "platform/console.h"
 #include "platform/pit.h"
 #include "platform/sim_port.h"
 #include "platform/terminal.h"
+#include "shell/state.h"
 #include "sim/board.h"
 #include "ui/window.h"
 

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "app/pic_settings.h"
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "platform/socket.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
 
 namespace {
 

@@ -14,15 +14,19 @@
 #include "app/options.h"
 #include "app/pic_settings.h"
 #include "app/settings.h"
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/files.h"
 #include "chips/parallel/parallel.h"
-#include "chips/serial/serial.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/dialog.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
+#include "shell/windows.h"
 
 #ifndef TARN_VERSION
 #define TARN_VERSION "0"
@@ -300,8 +304,7 @@ void app_startup() {
   ps.port_status_addr = static_cast<uint16_t>(ps.port_data_addr + 1);
   ps.port_control_addr = static_cast<uint16_t>(ps.port_data_addr + 2);
 
-  win_open(background_window, 1, 1, 80, 25, "Window I", make_attr(15, 9), make_attr(15, 7),
-           make_attr(3, 1), 2);
+  dialog_open(background_window, 1, 1, 80, 25, "Window I", 15, dialog_title_attr(), 2);
   win_printf(background_window, " ");
   set_mouse_use(1);
 
@@ -338,8 +341,7 @@ int tarn_run() {
 }
 
 bool quit_confirmation() {
-  win_open(info_window, 24, 13, 26, 3, nullptr, make_attr(15, 9), make_attr(0, 7),
-           make_attr(3, 1), 1);
+  dialog_open(info_window, 24, 13, 26, 3, nullptr, 0);
   win_printf(info_window, " really Quit? ->N/n");
   const uint16_t key = read_key();
   const char c = static_cast<char>(key & 0xFF);
@@ -366,8 +368,7 @@ void exit_sequence() {
 }
 
 void about_box() {
-  win_open(about_window, 19, 7, 43, 11, "About", make_attr(15, 9), make_attr(0, 7),
-           make_attr(3, 1), 1);
+  dialog_open(about_window, 19, 7, 43, 11, "About", 0);
   win_printf(about_window, "\n  Tarn %s\n", TARN_VERSION);
   win_printf(about_window, "  device programmer for the printer port\n\n");
   win_printf(about_window, "  home:   http://tarn.example.org/\n");

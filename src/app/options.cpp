@@ -1,31 +1,15 @@
-// The Progsettings commands. The two number dialogs share one edit text and open
-// info_window at their own place.
+// The Progsettings commands.
 #include "app/options.h"
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "app/state.h"
-#include "app/status_panel.h"
-#include "ui/input_line.h"
+#include "shell/number_dialog.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
 
 namespace {
-
-constexpr int16_t kEditCells = 11;
-char edit_text[132];  // shared by both dialogs, emptied after each use
-
-void open_dialog(int16_t width) {
-  win_open(info_window, 38, 3, width, 3, nullptr, make_attr(15, 9), make_attr(0, 7),
-           make_attr(3, 1), 1);
-  win_clear(info_window);
-}
-
-void close_dialog() {
-  win_close(info_window);
-  edit_text[0] = '\0';
-}
 
 // Leading blanks, an optional sign, then decimal digits up to the first non-digit;
 // 0 without digits; the value wraps to 16 bits.
@@ -38,15 +22,6 @@ int16_t decimal_value(const char* text) {
     value = static_cast<uint16_t>(value * 10 + (*text - '0'));
   if (negative) value = static_cast<uint16_t>(-value);
   return static_cast<int16_t>(value);
-}
-
-// A hexadecimal number as the "%lX" conversion reads it; false when none is there.
-bool hex_value(const char* text, uint32_t& value) {
-  char* end = nullptr;
-  unsigned long v = std::strtoul(text, &end, 16);
-  if (end == text) return false;
-  value = static_cast<uint32_t>(v);
-  return true;
 }
 
 // A flag that is not 0 becomes 0, else 1; its text follows; the panel shows it.
@@ -71,33 +46,13 @@ void method_normal() {
 }
 
 void burn_time_dialog() {
-  open_dialog(25);
-  std::snprintf(edit_text, sizeof edit_text, "%d", ps.burn_time);
-  win_printf(info_window, "time(ms):");
-  int16_t result = -1;
-  input_line(info_window, kEditCells, edit_text, result);
-  if (result != -1) {
-    ps.burn_time = decimal_value(edit_text);
-    ps.burn_time_text = edit_text;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", ps.burn_time);
+  number_dialog(25, "time(ms):", text, [](const char* edited) {
+    ps.burn_time = decimal_value(edited);
+    ps.burn_time_text = edited;
     status_redraw();
-  }
-  close_dialog();
-}
-
-void offset_dialog() {
-  open_dialog(26);
-  std::snprintf(edit_text, sizeof edit_text, "%.6lX",
-                static_cast<unsigned long>(ps.address_offset));
-  win_printf(info_window, "offset(HEX):");
-  int16_t result = -1;
-  input_line(info_window, kEditCells, edit_text, result);
-  if (result != -1) {
-    uint32_t value = 0;
-    if (hex_value(edit_text, value)) ps.address_offset = value;
-    ps.offset_text = edit_text;
-    status_redraw();
-  }
-  close_dialog();
+  });
 }
 
 void pin7_toggle() { toggle(ps.i2c_pin7_high, ps.pin7_text, "high", "low"); }

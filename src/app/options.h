@@ -2,11 +2,10 @@
 // and the fast 28F erase. Each changes ProgramState (number and text together) and
 // redraws the status panel; none of them touches the device.
 #pragma once
+#include "shell/number_dialog.h"  // offset_dialog
 
 void method_express();
 void method_normal();
 void burn_time_dialog();
-// Also run by the parallel chip routines before they start when an offset is set.
-void offset_dialog();
 void pin7_toggle();
 void fast_erase_toggle();

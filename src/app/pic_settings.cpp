@@ -3,10 +3,10 @@
 // image.
 #include "app/pic_settings.h"
 
-#include "app/state.h"
-#include "buffer/buffer.h"
-#include "chips/serial/pic_config.h"
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "buffer/pic_image.h"
+#include "shell/state.h"
+#include "ui/window.h"
 
 PickMenu pic_settings_menu;
 

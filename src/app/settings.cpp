@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "app/state.h"
 #include "platform/console.h"
 #include "platform/pit.h"
 #include "platform/terminal.h"
+#include "shell/state.h"
 
 void settings_write() {
   std::FILE* file = std::fopen("tarnset.dat", "w");

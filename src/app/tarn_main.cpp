@@ -13,7 +13,6 @@
 #include "app/batch/batch_main.h"
 #include "app/cli.h"
 #include "app/main_loop.h"
-#include "app/state.h"
 #include "hw/port.h"
 #include "platform/backend.h"
 #include "platform/ncurses_presenter.h"
@@ -21,6 +20,7 @@
 #include "platform/signals.h"
 #include "platform/sim_port.h"
 #include "platform/socket.h"
+#include "shell/state.h"
 
 namespace {
 

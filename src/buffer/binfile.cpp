@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
+#include "shell/routine.h"
+#include "shell/state.h"
 
 uint16_t bin_load_from(FILE* file, const char* name) {
   // The extent counts from 0; a read that fails leaves it, the name shown and the
@@ -41,13 +41,13 @@ uint16_t bin_load_from(FILE* file, const char* name) {
   }
   ps.work_addr = std::min(work_addr, ps.device_size);
   ps.buffer_state_text = name;
-  status_redraw();
+  status_refresh();
   if (ps.pic_mode == 1) pic_show_loaded_config();
   return 1;
 }
 
 void bin_load() {
-  file_load_command(bin_file_list, ".bin", "bin files", 3, bin_load_from);
+  file_load_command(FileListKind::Bin, ".bin", "bin files", 3, bin_load_from);
 }
 
 void bin_write_image(FILE* file) {

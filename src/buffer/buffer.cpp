@@ -15,44 +15,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
 #include "buffer/file_common.h"
-#include "chips/serial/pic_config.h"
-#include "chips/serial/serial.h"
 #include "platform/xms.h"
-#include "ui/window.h"
+#include "shell/front.h"
+#include "shell/state.h"
 
 uint8_t data_window[kWindowSize];
-uint16_t pic_image[kPicImageWords];
 
 namespace {
-
-constexpr uint16_t kPicErased14 = 0x3FFF;
-constexpr uint16_t kPicErased12 = 0x0FFF;
-constexpr uint16_t kPicErasedData = 0x00FF;
-constexpr int kPicConfigWord = 0x2007;
-constexpr int kPicDataFirst = 0x2100, kPicDataEnd = 0x2140;
-
-uint16_t pic_erased_word() { return ps.pic12c50x == 1 ? kPicErased12 : kPicErased14; }
-
-void pic_image_fill(uint16_t erased) {
-  for (uint16_t& word : pic_image) word = erased;
-  for (int w = kPicDataFirst; w < kPicDataEnd; ++w) pic_image[w] = kPicErasedData;
-}
-
-// The image as pic_image_fill(erased) leaves it, the configuration word aside (the
-// settings dialog may have changed it).
-bool pic_image_blank(uint16_t erased) {
-  for (int w = 0; w < kPicImageWords; ++w) {
-    const bool data = w >= kPicDataFirst && w < kPicDataEnd;
-    if (w != kPicConfigWord && pic_image[w] != (data ? kPicErasedData : erased)) return false;
-  }
-  return true;
-}
-
-// Before any selection the image is that of an erased 14-bit part, with the
-// configuration word the start-up pic_config.
-[[maybe_unused]] const bool pic_image_started = (pic_image_fill(kPicErased14), true);
 
 struct PagingState {
   uint8_t page_changed = 0;
@@ -130,22 +100,7 @@ bool holds(uint32_t address) {
 
 bool buffer_paging() { return paging.paging_window != nullptr; }
 
-void memory_error_box(const char* message) {
-  // The box uses the progress window's record: during a chip routine it takes the
-  // place of that routine's progress window, which is closed first so that the
-  // screen beneath it is put back.
-  if (progress_window.is_open) win_close(progress_window);
-  // 55 columns at column 14, made wider (and moved left if need be) for a message that
-  // would not fit its one line: in a one-line window a longer text scrolls away.
-  int16_t width = static_cast<int16_t>(std::max<size_t>(55, std::strlen(message) + 4));
-  int16_t left = static_cast<int16_t>(std::min(14, 81 - width));
-  win_open(progress_window, left, 10, width, 3, "Memory Error", make_attr(15, 9), make_attr(4, 7),
-           make_attr(3, 1), 1);
-  win_clear(progress_window);
-  win_printf(progress_window, " %s", message);
-  read_key();
-  win_close(progress_window);
-}
+void memory_error_box(const char* message) { front().memory_error(message); }
 
 uint32_t buffer_map(uint32_t address, uint16_t write) {
   if (!paging.paging_window) return address % kWindowSize;
@@ -208,33 +163,6 @@ void buffer_reset() {
   paging = PagingState{};
   platform::xms_reset();
   std::memset(data_window, 0, sizeof data_window);
-  pic_image_fill(kPicErased14);
+  pic_image_reset();
   files_reset();
-}
-
-void pic_image_erase() { pic_image_fill(pic_erased_word()); }
-
-namespace {
-void pic_config_follow_part() {
-  pic_config_decode();
-  if (ps.pic_conf_shown == 0) return;
-  if (ps.pic12c50x == 1)
-    pic12_show_config();
-  else
-    pic_show_config();
-}
-}  // namespace
-
-void pic_image_clear() {
-  pic_image_erase();
-  ps.pic_config = pic_image[kPicConfigWord];
-  pic_config_follow_part();
-}
-
-void pic_image_part_selected() {
-  const uint16_t other = pic_erased_word() == kPicErased14 ? kPicErased12 : kPicErased14;
-  if (pic_image_blank(other))
-    pic_image_clear();
-  else
-    pic_config_follow_part();
 }

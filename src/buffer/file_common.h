@@ -1,45 +1,25 @@
-// Pieces the file commands share: the file lists and their pick menus, the error box,
-// the high-water mark of the record loads, the name prompt and the line reader.
+// Pieces the file commands share: the load from a list, the error box, the high-water
+// mark of the record loads, the save dialog and the line reader.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "ui/menu.h"
-#include "ui/window.h"
+#include "shell/file_dialogs.h"
 
-constexpr int kMaxListedFiles = 20;
 constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its terminator
-constexpr int kNameCells = 11;       // cells of the file-name field
-
-struct FileList {
-  std::string names[kMaxListedFiles];  // as the file system has them (UTF-8)
-  std::string shown[kMaxListedFiles];  // as the screen shows them (code page 437)
-  const char* items[kMaxListedFiles + 1] = {};
-  int count = 0;
-  bool built = false;
-  PickMenu file_pick_menu;
-};
 
 constexpr const char* kReadError = " Error reading Hexfile";
 constexpr const char* kChecksumError = " Checksum Error reading Hexfile";
 constexpr int16_t kReadErrorWidth = 30;
 constexpr int16_t kChecksumErrorWidth = 40;
 
-extern FileList hex_file_list;  // "*.hex", shared by the Intel HEX and S-record loads
-extern FileList bin_file_list;  // "*.bin"
-extern Window hex_error_box;
 extern uint32_t hex_high_water;
-
-// Builds the list on its first use and lets the user pick from it at column 22 of the
-// given row. Returns the chosen name, or "" when nothing was chosen.
-std::string file_list_pick(FileList& list, const char* extension, const char* title,
-                           int16_t top);
 
 // A load command: the user picks a file from the list (see file_list_pick); a regular
 // file that opens is given to load, one that does not ends the command without a
 // message, and a name that is not a regular file (any more) is reported and not read.
-void file_load_command(FileList& list, const char* extension, const char* title, int16_t top,
+void file_load_command(FileListKind list, const char* extension, const char* title, int16_t top,
                        uint16_t (*load)(FILE* file, const char* name));
 
 // The record loads: every line of the file goes to parse until one is refused, or the
@@ -58,11 +38,7 @@ void hex_error(const char* message, int16_t width);
 // and, for an errno value other than 0, why; as wide as the text needs.
 void file_failure(const char* what, int error = 0);
 
-// In the open window: asks for a name with "filename:", appends the extension.
-// False when the user pressed Esc.
-bool file_name_prompt(Window& w, const char* extension, std::string& name);
-
-// Opens info_window for a save and runs the prompt until a file of the name can be
+// Opens the name dialog for a save and runs the prompt until a file of the name can be
 // created, which write_image then fills, or the user presses Esc. beep_on_failure: a
 // name that cannot be created is answered with a beep before the next prompt. The file
 // replaces one of the name only once it is whole (see save_begin); a write that fails

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
 #include "buffer/records.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -27,15 +27,10 @@ enum RecordType : uint8_t {
 // The base that extended address records set; 0 at the start of every load.
 uint32_t extended_base = 0;
 
-// Where the 12-bit PIC tools put the configuration word of a 12C508/509 in a HEX
-// file: word 0xFFF (byte address 0x1FFE). The 14-bit parts keep it at 0x2007.
-constexpr uint32_t kPic12ConfigWord = 0xFFF;
-constexpr uint32_t kPicConfigWord = 0x2007;
-
 // The PicImage word of a file's word address: with a 12C50x selected, the
 // configuration word of the file goes to the image's configuration word.
 uint32_t pic_image_index(uint32_t word_address) {
-  return ps.pic12c50x == 1 && word_address == kPic12ConfigWord ? kPicConfigWord : word_address;
+  return ps.pic12c50x == 1 && word_address == kPicFileConfig12 ? kPicConfigIndex : word_address;
 }
 
 // Reads the record and acts on what all record kinds share: errors are reported,
@@ -148,7 +143,7 @@ uint16_t hex_load_from(FILE* file, const char* name) {
   return 1;
 }
 
-void hex_load() { file_load_command(hex_file_list, ".hex", "hex files", 4, hex_load_from); }
+void hex_load() { file_load_command(FileListKind::Hex, ".hex", "hex files", 4, hex_load_from); }
 
 void hex_write_records(FILE* file, uint32_t byte_count) {
   uint8_t data[16];
@@ -188,12 +183,12 @@ void hex_write_image(FILE* file) {
     // The program area of the selected part: a 16C622 has 2048 words. The 12C50x
     // keep the 1024 words that cover either part, calibration word included.
     const uint32_t words =
-        ps.pic12c50x == 1 ? 1024 : std::min<uint32_t>(ps.device_size, 0x2000);
+        ps.pic12c50x == 1 ? 1024 : std::min(ps.device_size, kPicProgramWordsMax);
     hex_write_pic_records(file, 0, 0, words);
     // The configuration word where the tools for the part expect it.
-    hex_write_pic_records(file, kPicConfigWord,
-                          ps.pic12c50x == 1 ? kPic12ConfigWord : kPicConfigWord, 1);
-    hex_write_pic_records(file, 0x2100, 0x2100, 64);
+    hex_write_pic_records(file, kPicConfigIndex,
+                          ps.pic12c50x == 1 ? kPicFileConfig12 : kPicConfigIndex, 1);
+    hex_write_pic_records(file, kPicDataIndex, kPicDataIndex, kPicDataBytes);
   } else {
     hex_write_records(file, std::min(ps.work_addr, ps.device_size));
   }

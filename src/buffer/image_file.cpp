@@ -18,15 +18,16 @@
 #include <functional>
 
 #include "buffer/buffer.h"
+#include "buffer/pic_image.h"
 #include "buffer/records.h"
 #include "buffer/srec_save.h"
 
 namespace {
 
-constexpr uint16_t kConfigWord = 0x2007;
-constexpr uint16_t kDataWord = 0x2100;
-constexpr uint16_t kDataBytes = 64;
-constexpr uint32_t kPicBinaryWords = kDataWord + kDataBytes;  // words 0 to 0x213F
+constexpr uint16_t kConfigWord = kPicConfigIndex;
+constexpr uint16_t kDataWord = kPicDataIndex;
+constexpr uint16_t kDataBytes = kPicDataBytes;
+constexpr uint32_t kPicBinaryWords = kPicDataEnd;  // words 0 to 0x213F
 constexpr size_t kHexBytesPerRecord = 16;
 
 std::string lower(std::string_view text) {
@@ -291,7 +292,7 @@ std::vector<uint8_t> word_bytes(std::span<const uint16_t> words) {
   return out;
 }
 
-uint16_t erased_word(const PicLayout& layout) { return layout.twelve_bit ? 0x0FFF : 0x3FFF; }
+uint16_t erased_word(const PicLayout& layout) { return pic_erased_word(layout.twelve_bit); }
 
 std::string errno_text(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
@@ -423,7 +424,7 @@ FileResult parse_byte_image(std::string_view content, FileFormat format, uint32_
 FileResult parse_pic_image(std::string_view content, FileFormat format, const PicLayout& layout,
                            std::string_view name, PicWords& image) {
   image.words.assign(kPicImageWords, erased_word(layout));
-  std::fill(image.words.begin() + kDataWord, image.words.begin() + kDataWord + kDataBytes, 0x00FF);
+  std::fill(image.words.begin() + kDataWord, image.words.begin() + kDataWord + kDataBytes, kPicErasedData);
   image.extent = 0;
   image.format = resolved(format, content);
   // Byte b of the file is a half of word b / 2, the low half at even addresses.
@@ -467,7 +468,7 @@ std::string pic_image_text(FileFormat format, std::span<const uint16_t> words,
     const std::vector<uint8_t> bytes = word_bytes(words.first(kPicBinaryWords));
     return std::string(bytes.begin(), bytes.end());
   }
-  const uint32_t program = std::min<uint32_t>(layout.program_words, 0x2000);
+  const uint32_t program = std::min(layout.program_words, kPicProgramWordsMax);
   const std::vector<uint8_t> program_bytes = word_bytes(words.first(program));
   const std::vector<uint8_t> config_bytes = word_bytes(words.subspan(kConfigWord, 1));
   const std::vector<uint8_t> data_bytes = word_bytes(words.subspan(kDataWord, kDataBytes));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "buffer/pic_image.h"
+
 enum class FileFormat : uint8_t { Auto, IntelHex, SRecord, Binary };
 
 // "hex"/"ihex", "srec"/"s19"/"s28"/"s37"/"mot", "bin"/"binary"/"raw", "auto" (any case);
@@ -45,7 +47,6 @@ struct PicLayout {
                            // word at word 0xFFF (file bytes 0x1FFE, 0x1FFF)
   bool data_eeprom;        // 16C84/16F84: 64 bytes of data EEPROM
 };
-constexpr uint16_t kPicFileConfig12 = 0xFFF;  // the 12C50x configuration word in files
 
 struct PicWords {
   std::vector<uint16_t> words;  // kPicImageWords, erased where the file has nothing

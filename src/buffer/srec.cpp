@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
 #include "buffer/records.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -104,5 +104,5 @@ uint16_t srec_load_from(FILE* file, const char* name) {
 }
 
 void srec_load() {
-  file_load_command(hex_file_list, ".hex", "hex files S3", 4, srec_load_from);
+  file_load_command(FileListKind::Hex, ".hex", "hex files S3", 4, srec_load_from);
 }

@@ -2,16 +2,16 @@
 // DataBuffer, or PicImage as bytes (each word low byte first) in PIC mode.
 #include <cstdio>
 
-#include "app/state.h"
+#include <string>
+
 #include "buffer/buffer.h"
 #include "buffer/files.h"
-#include "ui/window.h"
+#include "shell/file_dialogs.h"
+#include "shell/state.h"
 
 namespace {
 
 constexpr uint32_t kLinesPerPage = 21;
-constexpr uint32_t kPageBytes = kLinesPerPage * 16;
-constexpr uint16_t kEsc = 27;
 
 // The extent shown, also left in work_addr.
 uint32_t view_extent() { return ps.pic_mode == 1 ? kPicImageBytes : ps.device_size; }
@@ -23,7 +23,7 @@ uint8_t view_byte(uint32_t address) {
   return static_cast<uint8_t>(address % 2 ? word >> 8 : word);
 }
 
-void print_line(Window& w, uint32_t address) {
+std::string view_line(uint32_t address) {
   char hex[3 * 16 + 1];
   char ascii[16 + 1];
   for (uint32_t j = 0; j < 16; ++j) {
@@ -33,24 +33,18 @@ void print_line(Window& w, uint32_t address) {
     ascii[j] = b >= 0x28 && b <= 0x7E ? static_cast<char>(b) : '.';
   }
   ascii[16] = '\0';
-  win_printf(w, "%08lX:%s |%s\n", static_cast<unsigned long>(address), hex, ascii);
+  char line[96];
+  std::snprintf(line, sizeof line, "%08lX:%s |%s\n", static_cast<unsigned long>(address), hex,
+                ascii);
+  return line;
 }
 
 }  // namespace
 
 void buffer_view() {
-  Window w;
-  win_open(w, 1, 1, 80, 25, ps.buffer_state_text.c_str(), make_attr(15, 9), make_attr(0, 7),
-           make_attr(3, 1), 2);
   uint32_t extent = view_extent();
   ps.work_addr = extent;
-  uint32_t page = 0;
-  do {
-    for (uint32_t a = page; a < page + kPageBytes && a < extent; a += 16) print_line(w, a);
-    if ((read_key() & 0xFF) == kEsc) break;
-    page += kPageBytes;
-  } while (page < extent);
-  win_close(w);
+  page_view(ps.buffer_state_text.c_str(), extent, 16, kLinesPerPage, view_line);
 }
 
 void buffer_checksum() {
@@ -58,11 +52,7 @@ void buffer_checksum() {
   ps.work_addr = extent;
   uint16_t sum = 0;
   for (uint32_t a = 0; a < extent; ++a) sum = static_cast<uint16_t>(sum + view_byte(a));
-  Window w;
-  win_open(w, 17, 3, 40, 3, "Buffer Checksum", make_attr(15, 9), make_attr(4, 7), make_attr(3, 1),
-           1);
-  win_clear(w);
-  win_printf(w, " Checksum: %04X", sum);
-  read_key();
-  win_close(w);
+  char text[32];
+  std::snprintf(text, sizeof text, " Checksum: %04X", sum);
+  message_box("Buffer Checksum", text, 40);
 }

@@ -2,10 +2,9 @@
 // powered and watch serial_in follow it through the board's loop-back.
 #include "hw/hardware_test.h"
 
-#include "app/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "ui/window.h"
+#include "shell/routine.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ uint16_t loop_back(bool level) {
 }  // namespace
 
 uint16_t hardware_test(uint16_t quiet) {
-  win_open(info_window, 12, 13, 37, 6, nullptr, make_attr(15, 9), make_attr(4, 7), make_attr(3, 1), 1);
+  front().info_open(InfoPane::BoardCheck);
   power_up_strobe_off();
   control_write(chip_strobe, false);
   control_write(data_drive, true);
@@ -31,17 +30,17 @@ uint16_t hardware_test(uint16_t quiet) {
   uint16_t result;
   if (l == 1 && h == 0) {
     power_off();
-    win_printf(info_window, "\n     Hardware present ");
-    if (quiet == 0) read_key();
+    say(Pane::Info, {Said::Done, "\n     Hardware present "});
+    if (quiet == 0) wait_key(Wait::Done);
     result = 0;
   } else {
     power_off();
     routine_beep();
-    win_printf(info_window, "\n hardware error :  Check Power and\n connections");
-    read_key();
+    say(Pane::Info, {Said::Failure, "\n hardware error :  Check Power and\n connections"});
+    wait_key(Wait::Failure);
     result = 1;
   }
-  win_close(info_window);
+  close_pane(Pane::Info);
   power_off();
   control_write(data_drive, false);
   return result;

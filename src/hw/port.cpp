@@ -3,11 +3,10 @@
 // to the data register.
 #include "hw/port.h"
 
-#include "app/state.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/signals.h"
-#include "ui/window.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ uint8_t read_byte(bool pauses) {
   uint8_t result = 0;
   for (int n = 7; n >= 0; --n) {
     pause(pauses);
-    if (!(read_status() & read_line)) result |= static_cast<uint8_t>(1u << n);
+    if (status_level(read_status(), read_line)) result |= static_cast<uint8_t>(1u << n);
     data_write(line_d2, false);
     pause(pauses);
     data_write(line_d2, true);
@@ -117,7 +116,7 @@ uint8_t read_status() {
   if (platform::g_port_alarm) [[unlikely]] platform::port_checkpoint();
   return platform::port_in(ps.port_status_addr);
 }
-uint16_t serial_line() { return (read_status() & serial_in) ? 0 : 1; }
+uint16_t serial_line() { return status_level(read_status(), serial_in); }
 
 void power_up() {
   power_cycle(true, true);
@@ -174,9 +173,3 @@ void shift_address_keep_d1(uint32_t address) { shift_bits(address, false, false)
 
 uint8_t read_data_byte() { return read_byte(true); }
 uint8_t read_data_byte_fast() { return read_byte(false); }
-
-void routine_beep() {
-  pit_stop();
-  beep();
-  pit_start(0xB0);
-}

@@ -4,18 +4,11 @@
 
 namespace sim {
 
-void ByteWideChip::note(Time at, bool is_violation, std::string_view text) {
-  for (const Finding& f : findings())
-    if (f.text == text) return;
-  if (is_violation) violation(at, std::string(text));
-  else warning(at, std::string(text));
-}
-
 void ByteWideChip::note_time(Time at, bool is_violation, std::string_view text, Time measured) {
   for (const Finding& f : findings())
     if (f.text.compare(0, text.size(), text) == 0) return;
   char time[32];
-  std::snprintf(time, sizeof time, " (%.2f us)", static_cast<double>(measured) / 1000.0);
+  std::snprintf(time, sizeof time, " (%.2f us)", static_cast<double>(measured) / static_cast<double>(kUs));
   note(at, is_violation, std::string(text) + time);
 }
 

@@ -94,10 +94,7 @@ class ByteWideChip : public Chip {
   uint32_t reads() const { return reads_; }
   Time powered_since() const { return powered_since_; }
 
-  // A finding is recorded the first time its text occurs: a wrong driver repeats the
-  // same mistake on every byte, and the first one is what tells.
-  void note(Time at, bool is_violation, std::string_view text);
-  // The same for a rule on a time: the first finding of the text gets the measured
+  // note() for a rule on a time: the first finding of the text gets the measured
   // time appended, "text (1.23 us)".
   void note_time(Time at, bool is_violation, std::string_view text, Time measured);
 

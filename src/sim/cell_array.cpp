@@ -38,9 +38,15 @@ Time draw_time(uint64_t seed, uint64_t a, uint64_t b, Time lo, Time hi) {
 
 // ---- CellArray -------------------------------------------------------------
 
-uint8_t CellArray::apply_stuck(uint32_t a, uint8_t v) const {
+uint16_t CellArray::apply_stuck(uint32_t a, uint16_t v) const {
   for (const StuckCell& s : faults.stuck)
-    if ((s.address & mask_) == a) v = static_cast<uint8_t>((v | s.never_clear) & ~s.never_set);
+    if ((s.address & mask_) == a) v = static_cast<uint16_t>((v | s.never_clear) & ~s.never_set & ones_);
+  return v;
+}
+
+uint16_t CellArray::with_stuck(uint32_t address, uint16_t v) const {
+  for (const StuckCell& s : faults.stuck)
+    if (s.address == address) v = static_cast<uint16_t>((v | s.never_clear) & ~s.never_set & ones_);
   return v;
 }
 
@@ -49,15 +55,16 @@ void CellArray::note_write(uint32_t a) {
     if ((w.address & mask_) == (a & mask_)) w.written = now_;
 }
 
-void CellArray::clear_bits(uint32_t a, uint8_t zeros) {
+void CellArray::clear_bits(uint32_t a, uint16_t zeros) {
   a &= mask_;
   touched(a);
-  data_[a] = apply_stuck(a, static_cast<uint8_t>(data_[a] & ~zeros));
+  data_[a] = apply_stuck(a, static_cast<uint16_t>(data_[a] & ~zeros));
 }
 
-void CellArray::write(uint32_t a, uint8_t v) {
+void CellArray::write(uint32_t a, uint16_t v) {
   a &= mask_;
   touched(a);
+  v &= ones_;
   if (faults.never_erases) v &= data_[a];
   data_[a] = apply_stuck(a, v);
 }
@@ -66,7 +73,11 @@ void CellArray::erase(uint32_t a) {
   a &= mask_;
   touched(a);
   if (faults.never_erases) return;
-  data_[a] = apply_stuck(a, 0xFF);
+  data_[a] = apply_stuck(a, ones_);
+}
+
+void CellArray::erase_all() {
+  for (uint32_t a = 0; a < size(); ++a) erase(a);
 }
 
 double CellArray::slow_factor(uint32_t a) const {
@@ -77,12 +88,12 @@ double CellArray::slow_factor(uint32_t a) const {
 
 std::vector<uint8_t> CellArray::bytes() const {
   std::vector<uint8_t> out(data_.size());
-  for (uint32_t a = 0; a < out.size(); ++a) out[a] = read(a);
+  for (uint32_t a = 0; a < out.size(); ++a) out[a] = static_cast<uint8_t>(read(a));
   return out;
 }
 
 void CellArray::load(const std::vector<uint8_t>& bytes) {
-  std::fill(data_.begin(), data_.end(), 0xFF);
+  std::fill(data_.begin(), data_.end(), ones_);
   std::copy_n(bytes.begin(), std::min(bytes.size(), data_.size()), data_.begin());
 }
 

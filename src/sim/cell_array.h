@@ -1,7 +1,8 @@
-// What the byte-wide chip models share below the pins: the array of cells with its
-// injected faults, a seeded generator for per-cell properties, and programming by
-// accumulated pulse time (EPROM and 28F cells).
+// What every chip model keeps below the pins: the array of cells (bytes, or the 12- and
+// 14-bit words of a PIC) with its injected faults, a seeded generator for per-cell
+// properties, and programming by accumulated pulse time (EPROM and 28F cells).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -11,11 +12,6 @@
 
 namespace sim {
 
-inline constexpr Time kNs = 1;
-inline constexpr Time kUs = 1000;
-inline constexpr Time kMs = 1000 * kUs;
-inline constexpr Time kNever = ~Time{0};
-
 // Seeded per-cell randomness: the same seed and keys always give the same value, so a
 // chip's slow cells are where they were in the previous run of a test.
 uint64_t cell_hash(uint64_t seed, uint64_t a, uint64_t b);
@@ -24,11 +20,12 @@ double cell_uniform(uint64_t seed, uint64_t a, uint64_t b);  // in [0, 1)
 // A time drawn from [lo, hi] for the keys.
 Time draw_time(uint64_t seed, uint64_t a, uint64_t b, Time lo, Time hi);
 
-// A cell with bits that do not follow programming or erasing.
+// A cell with bits that do not follow programming or erasing. The address is the
+// cell's in the model's own address map (documented with each model).
 struct StuckCell {
   uint32_t address;
-  uint8_t never_clear;  // these bits stay 1: programming does not reach them
-  uint8_t never_set;    // these bits stay 0: erasing does not reach them
+  uint16_t never_clear;  // these bits stay 1: programming does not reach them
+  uint16_t never_set;    // these bits stay 0: erasing does not reach them
 };
 
 // A cell whose bits need `factor` times their drawn pulse time (or erase time).
@@ -51,7 +48,7 @@ struct WeakCell {
 // inverted, the next ones the byte itself. A read kRetryGap or more after the last one
 // counts from 1 again.
 struct SlowOutput {
-  static constexpr Time kRetryGap = 1000 * 1000;  // 1 ms
+  static constexpr Time kRetryGap = 1 * kMs;
   uint32_t address;
   int wrong_reads;
   uint8_t flip = 0x01;
@@ -59,6 +56,15 @@ struct SlowOutput {
   int tries = 0;            // reads in this run
   bool arrived = false;     // the address came up and was not read yet
   Time last_read = kNever;
+};
+
+// A fading cell: the first read after each write gives the word as written, every later
+// one the word with `flip` inverted. A read-back right after programming passes; only a
+// later verify finds it (PIC program memory).
+struct FadingCell {
+  uint32_t address;
+  uint16_t flip;
+  int reads = 0;  // kept by the chip: reads since the cell was last written
 };
 
 // Faults a test can inject into one chip. Set them before driving the chip.
@@ -69,32 +75,44 @@ struct CellFaults {
                                   // after `factor` chip erases
   std::vector<WeakCell> weak;
   std::vector<SlowOutput> slow_output;
+  std::vector<FadingCell> fading;
   double write_time_factor = 1.0; // internal write, program and erase cycles last longer
   bool never_erases = false;      // no bit ever goes from 0 back to 1
 };
 
-// The bytes of a chip. All writes go through here so that the faults hold whatever
-// model writes them. Every catalogue size is a power of two.
+// The cells of a chip, `ones` the erased cell (0xFF for bytes). Writes go through
+// here so that the faults hold whatever model writes them. The size is a power of two
+// (every catalogue size is; a model with a map of another size rounds it up), or 0.
 class CellArray {
  public:
-  explicit CellArray(uint32_t size) : data_(size, 0xFF), mask_(size - 1) {}
+  explicit CellArray(uint32_t size, uint16_t ones = 0xFF) : data_(size, ones), mask_(size - 1), ones_(ones) {}
 
   uint32_t size() const { return static_cast<uint32_t>(data_.size()); }
   uint32_t mask() const { return mask_; }
+  uint16_t ones() const { return ones_; }
 
-  // The byte as the cells read.
-  uint8_t read(uint32_t a) const {
-    uint8_t v = data_[a & mask_];
+  // The cell as it reads.
+  uint16_t read(uint32_t a) const {
+    uint16_t v = data_[a & mask_];
     if (!faults.stuck.empty()) v = apply_stuck(a & mask_, v);
     return v;
   }
 
   // 1 -> 0 only: the bits of `zeros` that are 1 become 0.
-  void clear_bits(uint32_t a, uint8_t zeros);
+  void clear_bits(uint32_t a, uint16_t zeros);
   // Electrically erasable cells: both ways, unless the chip never erases.
-  void write(uint32_t a, uint8_t v);
-  // The byte back to 0xFF (erase), as far as the faults let it.
+  void write(uint32_t a, uint16_t v);
+  // The cell back to ones (erase), as far as the faults let it.
   void erase(uint32_t a);
+  void erase_all();
+
+  // A model whose fault addresses are not its cell indices (the PIC's counter
+  // addresses) keeps the cells as written and applies the stuck bits at `address`
+  // itself on reading.
+  uint16_t stored(uint32_t a) const { return data_[a & mask_]; }
+  void store(uint32_t a, uint16_t v) { data_[a & mask_] = static_cast<uint16_t>(v & ones_); }
+  void store_all(uint16_t v) { std::fill(data_.begin(), data_.end(), static_cast<uint16_t>(v & ones_)); }
+  uint16_t with_stuck(uint32_t address, uint16_t v) const;
 
   double slow_factor(uint32_t a) const;
 
@@ -105,19 +123,20 @@ class CellArray {
     if (!faults.weak.empty()) note_write(a);
   }
 
+  // Byte cells as they read, and setup for tests and socket files: taken as they are;
+  // missing bytes are erased, surplus bytes dropped.
   std::vector<uint8_t> bytes() const;
-  // Setup for tests and socket files: taken as they are; missing bytes stay erased,
-  // surplus bytes are dropped.
   void load(const std::vector<uint8_t>& bytes);
 
   CellFaults faults;
 
  private:
-  uint8_t apply_stuck(uint32_t a, uint8_t v) const;
+  uint16_t apply_stuck(uint32_t a, uint16_t v) const;
   void note_write(uint32_t a);
-  std::vector<uint8_t> data_;
+  std::vector<uint16_t> data_;
   Time now_ = 0;
   uint32_t mask_;
+  uint16_t ones_;
 };
 
 // Programming by accumulated pulse time. Each bit has a threshold in [lo, hi] drawn

@@ -14,6 +14,13 @@ int Chip::warnings() const {
   return n;
 }
 
+void Chip::note(Time at, bool is_violation, std::string_view text) {
+  for (const Finding& f : findings_)
+    if (f.text == text) return;
+  if (is_violation) violation(at, std::string(text));
+  else warning(at, std::string(text));
+}
+
 std::unique_ptr<Chip> make_chip(std::string_view type) {
   if (auto c = make_parallel_chip(type)) return c;
   return make_serial_chip(type);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace sim {
+#include "sim/time.h"
 
-using Time = uint64_t;  // simulated nanoseconds since the board was created
+namespace sim {
 
 // The board's lines as logic levels, after the port's pin inversions: what the
 // board's own circuits put out towards the socket.
@@ -75,6 +75,9 @@ class Chip {
  protected:
   void violation(Time at, std::string text) { findings_.push_back({at, true, std::move(text)}); }
   void warning(Time at, std::string text) { findings_.push_back({at, false, std::move(text)}); }
+  // A finding recorded the first time its text occurs: a wrong driver repeats the
+  // same mistake on every byte or clock edge, and the first one is what tells.
+  void note(Time at, bool is_violation, std::string_view text);
 
  private:
   std::vector<Finding> findings_;

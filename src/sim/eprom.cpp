@@ -106,7 +106,7 @@ void Eprom::on_power(bool on, Time now) {
 }
 
 void Eprom::uv_erase() {
-  for (uint32_t a = 0; a < cells_.size(); ++a) cells_.erase(a);
+  cells_.erase_all();
   pulses_.forget_all();
 }
 

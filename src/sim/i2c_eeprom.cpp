@@ -29,17 +29,15 @@ const I2cType* i2c_type(std::string_view name) {
   return nullptr;
 }
 
-I2cEeprom::I2cEeprom(const I2cType& type) : type_(type), mem_(type.size, 0xFF) {}
+I2cEeprom::I2cEeprom(const I2cType& type) : SerialChip(type.size, 0xFF), type_(type) {}
 
 void I2cEeprom::pins_changed(const SocketPins& p, Time now) {
   if (pending_ && now >= busy_until_) commit();
   if (p.vcc != vcc_) {
     if (p.vcc) {
       vcc_ = true;
-      state_ = State::Idle;
-      out_ = true;
-      pointer_ = 0;
       scl_edge_ = now;
+      power_reset();
     } else {
       power_off(now);
     }
@@ -79,10 +77,17 @@ void I2cEeprom::power_off(Time now) {
     for (auto& b : page_) b = 0xFF;  // erased but not yet written
     commit();
   }
-  pending_ = false;
   vcc_ = false;
+  power_reset();
+}
+
+// Powered up (and left so by power loss): idle, SDA released, no write cycle, the
+// address pointer at 0.
+void I2cEeprom::power_reset() {
+  pending_ = false;
   out_ = true;
   state_ = State::Idle;
+  pointer_ = 0;
 }
 
 void I2cEeprom::start(Time now) {
@@ -219,25 +224,15 @@ void I2cEeprom::byte_done(Time now) {
 }
 
 void I2cEeprom::load_tx() {
-  tx_ = static_cast<uint8_t>(stuck_read(pointer_, mem_[pointer_]));
+  tx_ = static_cast<uint8_t>(cells_.read(pointer_));
   pointer_ = (pointer_ + 1) & (type_.size - 1);
 }
 
 void I2cEeprom::commit() {
   for (uint16_t i = 0; i < type_.page; ++i)
-    if (loaded_[i]) mem_[page_base_ + i] = page_[i];
+    if (loaded_[i]) cells_.write(page_base_ + i, page_[i]);
   loaded_.fill(false);
   pending_ = false;
-}
-
-std::vector<uint8_t> I2cEeprom::contents() const {
-  std::vector<uint8_t> out(mem_.size());
-  for (uint32_t i = 0; i < mem_.size(); ++i) out[i] = static_cast<uint8_t>(stuck_read(i, mem_[i]));
-  return out;
-}
-
-void I2cEeprom::load_contents(const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < bytes.size() && i < mem_.size(); ++i) mem_[i] = bytes[i];
 }
 
 }  // namespace sim

@@ -53,14 +53,12 @@ class I2cEeprom : public SerialChip {
   void pins_changed(const SocketPins& pins, Time now) override;
   std::optional<uint8_t> bus_out(Time) override { return std::nullopt; }
   bool serial_out(Time) override { return out_; }
-  std::vector<uint8_t> contents() const override;  // the array, byte 0 first
-  void load_contents(const std::vector<uint8_t>& bytes) override;
 
   // For tests.
   bool busy(Time now) const { return pending_ && now < busy_until_; }
   uint32_t pointer() const { return pointer_; }
 
-  // Settings and fault injection (stuck bits: set_stuck with the byte address).
+  // Settings (fault addresses are byte addresses).
   void set_address_pins(uint8_t a2a1a0) { address_pins_ = a2a1a0 & 7; }
   void set_write_time(Time ns) { write_ns_ = ns; }  // the longest write cycle (a slow part)
   void set_protect_upper_half(bool on) { wp_upper_half_ = on; }
@@ -70,15 +68,18 @@ class I2cEeprom : public SerialChip {
   enum class State : uint8_t { Idle, Device, WordHigh, WordLow, Writing, Reading, Ignore };
 
   const I2cType& type_;
-  std::vector<uint8_t> mem_;
 
+  // Settings.
   uint8_t address_pins_ = 0;
-  Time write_ns_ = 5'000'000;
+  Time write_ns_ = 5 * kMs;
   bool wp_upper_half_ = false;
-  Time min_high_ = 600, min_low_ = 1300;  // 400 kHz bus
+  Time min_high_ = 600 * kNs, min_low_ = 1300 * kNs;  // 400 kHz bus
 
+  // Pins as last seen.
   bool vcc_ = false, scl_ = false, sda_ = true, wp_ = false;
   Time scl_edge_ = 0;
+
+  // Runtime state; power_reset() gives the state of power-up.
   bool out_ = true;   // the chip's side of SDA
   State state_ = State::Idle;
   bool receiving_ = true;
@@ -98,6 +99,7 @@ class I2cEeprom : public SerialChip {
   bool pending_ = false;
   Time busy_until_ = 0;
 
+  void power_reset();
   void power_off(Time now);
   void start(Time now);
   void stop(Time now);

@@ -27,22 +27,20 @@ const MicrowireType* microwire_type(std::string_view name) {
   return nullptr;
 }
 
-Microwire::Microwire(const MicrowireType& type) : type_(type), mem_(type.bytes, 0xFF), x16_(type.x16) {}
+Microwire::Microwire(const MicrowireType& type) : SerialChip(type.bytes, 0xFF), type_(type), x16_(type.x16) {}
 
 uint16_t Microwire::read_word(uint16_t index) const {
-  if (!x16_) return stuck_read(index, mem_[index]) & 0xFF;
-  const uint16_t hi = stuck_read(2u * index, mem_[2u * index]) & 0xFF;
-  const uint16_t lo = stuck_read(2u * index + 1, mem_[2u * index + 1]) & 0xFF;
-  return static_cast<uint16_t>(hi << 8 | lo);
+  if (!x16_) return cells_.read(index);
+  return static_cast<uint16_t>(cells_.read(2u * index) << 8 | cells_.read(2u * index + 1));
 }
 
 void Microwire::write_word(uint16_t index, uint16_t value) {
   if (!x16_) {
-    mem_[index] = static_cast<uint8_t>(value);
+    cells_.write(index, value & 0xFF);
     return;
   }
-  mem_[2u * index] = static_cast<uint8_t>(value >> 8);
-  mem_[2u * index + 1] = static_cast<uint8_t>(value);
+  cells_.write(2u * index, value >> 8);
+  cells_.write(2u * index + 1, value & 0xFF);
 }
 
 void Microwire::pins_changed(const SocketPins& p, Time now) {
@@ -50,9 +48,7 @@ void Microwire::pins_changed(const SocketPins& p, Time now) {
   if (p.vcc != vcc_) {
     if (p.vcc) {
       vcc_ = true;
-      enabled_ = false;  // powers up write-disabled
-      phase_ = Phase::Idle;
-      status_armed_ = status_shown_ = false;
+      power_reset();
     } else {
       power_off(now);
     }
@@ -86,8 +82,13 @@ void Microwire::power_off(Time now) {
     if (pending_ == Op::Write || pending_ == Op::WriteAll) pending_value_ = ones();  // erased, not written
     commit();
   }
-  pending_ = deferred_ = Op::None;
   vcc_ = false;
+  power_reset();
+}
+
+// Powered up (and left so by power loss): write-disabled, idle, no cycle.
+void Microwire::power_reset() {
+  pending_ = deferred_ = Op::None;
   enabled_ = false;
   phase_ = Phase::Idle;
   status_armed_ = status_shown_ = false;
@@ -224,16 +225,6 @@ void Microwire::commit() {
       break;
   }
   pending_ = Op::None;
-}
-
-std::vector<uint8_t> Microwire::contents() const {
-  std::vector<uint8_t> out(mem_.size());
-  for (uint32_t i = 0; i < mem_.size(); ++i) out[i] = static_cast<uint8_t>(stuck_read(i, mem_[i]));
-  return out;
-}
-
-void Microwire::load_contents(const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < bytes.size() && i < mem_.size(); ++i) mem_[i] = bytes[i];
 }
 
 }  // namespace sim

@@ -29,7 +29,7 @@
 // until the next start bit. Instructions during the cycle are ignored.
 //
 // contents(): the array as bytes; in x16 organisation word k is bytes 2k (high) and
-// 2k + 1 (low). set_stuck() takes a byte index in the same order.
+// 2k + 1 (low). Fault addresses are byte indices in the same order.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -60,8 +60,6 @@ class Microwire : public SerialChip {
   void pins_changed(const SocketPins& pins, Time now) override;
   std::optional<uint8_t> bus_out(Time) override { return std::nullopt; }
   bool serial_out(Time now) override;
-  std::vector<uint8_t> contents() const override;  // as the cells read, stuck bits too
-  void load_contents(const std::vector<uint8_t>& bytes) override;
 
   // For tests.
   bool write_enabled() const { return enabled_; }
@@ -81,13 +79,16 @@ class Microwire : public SerialChip {
   enum class Op : uint8_t { None, Write, Erase, EraseAll, WriteAll };
 
   const MicrowireType& type_;
-  std::vector<uint8_t> mem_;
 
+  // Settings.
   bool x16_;
-  Time write_ns_ = 2'000'000, erase_all_ns_ = 6'000'000, write_all_ns_ = 15'000'000;
+  Time write_ns_ = 2 * kMs, erase_all_ns_ = 6 * kMs, write_all_ns_ = 15 * kMs;
   bool cycle_on_cs_fall_ = false;
 
+  // Pins as last seen.
   bool vcc_ = false, cs_ = false, sk_ = false;
+
+  // Runtime state; power_reset() gives the state of power-up.
   bool enabled_ = false;
   Phase phase_ = Phase::Idle;
   uint8_t nbits_ = 0;
@@ -110,6 +111,7 @@ class Microwire : public SerialChip {
   uint16_t read_word(uint16_t index) const;
   void write_word(uint16_t index, uint16_t value);
 
+  void power_reset();
   void power_off(Time now);
   void cs_fell(Time now);
   void sk_rose(bool di, Time now);

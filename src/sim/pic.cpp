@@ -1,6 +1,7 @@
 #include "sim/pic.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 namespace sim {
@@ -8,8 +9,6 @@ namespace sim {
 namespace {
 
 using M = PicMemory;
-
-constexpr Time kMs = 1'000'000;
 
 constexpr PicType kTypes[] = {
     // name     memory      words data  IDs     config  protect write
@@ -52,8 +51,8 @@ constexpr uint32_t kEprom12Commands =
 
 constexpr uint16_t kConfigArea = 0x2000;   // 14-bit parts: IDs and configuration
 constexpr uint16_t kEraseAddress = 0x2007; // where the code-protect erase is given
-constexpr Time kCommandGap = 1000;         // between a command and the next clock
-constexpr Time kEntryHold = 5000;          // clock and data low after MCLR rises
+constexpr Time kCommandGap = 1 * kUs;        // between a command and the next clock
+constexpr Time kEntryHold = 5 * kUs;         // clock and data low after MCLR rises
 constexpr Time kWidestPulse = kMs;         // EPROM parts: 100 us pulses are the rule
 constexpr int kConfigTrain = 100;          // 12C50x: pulses the configuration word takes
 
@@ -75,13 +74,13 @@ const PicType* pic_type(std::string_view name) {
 }
 
 PicChip::PicChip(const PicType& type)
-    : type_(type),
-      mask_(type.memory == M::Eprom12 ? 0x0FFF : 0x3FFF),
-      cells_(type.words + 5, mask_),
+    : SerialChip(std::bit_ceil(uint32_t{type.words} + 5u), type.memory == M::Eprom12 ? 0x0FFF : 0x3FFF),
+      type_(type),
+      mask_(cells_.ones()),
       data_(type.data_bytes, 0xFF),
       write_ns_(type.write_ns) {
   if (!eeprom()) pulse_ns_.assign(cells_.size(), {});
-  if (type_.memory == M::Eprom12) cells_[type_.words - 1] = kCalibration;
+  if (type_.memory == M::Eprom12) cells_.store(type_.words - 1, kCalibration);
 }
 
 // ---- address map ----
@@ -107,7 +106,7 @@ uint16_t PicChip::read_cell(int index) const {
   const uint16_t address = index < words       ? static_cast<uint16_t>(index)
                            : index < words + 4 ? static_cast<uint16_t>(type_.id_addr + index - words)
                                                : type_.config_addr;
-  return stuck_read(address, cells_[index]) & mask_;
+  return cells_.with_stuck(address, cells_.stored(index));
 }
 
 uint16_t PicChip::wrap(uint16_t address) const {
@@ -122,7 +121,7 @@ bool PicChip::supports(uint8_t code) const {
 }
 
 bool PicChip::code_protected() const {
-  return (cells_[type_.words + 4] & type_.protect_mask) != type_.protect_mask;
+  return (cells_.stored(type_.words + 4) & type_.protect_mask) != type_.protect_mask;
 }
 
 Time PicChip::threshold(uint16_t address) const {
@@ -138,11 +137,11 @@ uint16_t PicChip::word(uint16_t address) const {
 }
 
 uint8_t PicChip::data_byte(uint16_t index) const {
-  return data_.empty() ? 0xFF : data_[index % data_.size()];
+  return data_.size() == 0 ? 0xFF : static_cast<uint8_t>(data_.stored(index % data_.size()));
 }
 
 void PicChip::uv_erase() {
-  for (auto& c : cells_) c = mask_;
+  cells_.store_all(mask_);
   for (auto& p : pulse_ns_) p = {};
 }
 
@@ -156,7 +155,7 @@ void PicChip::pins_changed(const SocketPins& p, Time now) {
   if (p.vcc != vcc_) {
     if (p.vcc) {
       vcc_ = true;
-      power_on();
+      power_reset();
     } else {
       if (vpp_ && p.vpp) note(now, true, "Vdd removed while MCLR is at Vpp");
       power_off(now);
@@ -191,7 +190,9 @@ void PicChip::pins_changed(const SocketPins& p, Time now) {
 
 bool PicChip::serial_out(Time) { return out_; }
 
-void PicChip::power_on() {
+// Out of programming mode, the data line released, no pulse: as at power-up, and as
+// power loss and MCLR dropping leave the chip.
+void PicChip::power_reset() {
   prog_ = false;
   out_ = true;
   pulse_ = false;
@@ -208,8 +209,7 @@ void PicChip::power_off(Time now) {
     finish_cycle(now);
   }
   config_train_ended(now);
-  prog_ = false;
-  out_ = true;
+  power_reset();
 }
 
 void PicChip::enter(Time now) {
@@ -234,8 +234,7 @@ void PicChip::leave(Time now) {
   if (pulse_) end_pulse(now);
   if (pending_ != Pending::None) note(now, false, "MCLR dropped during an erase/write cycle");
   config_train_ended(now);
-  prog_ = false;
-  out_ = true;
+  power_reset();
 }
 
 // ---- frames ----
@@ -342,19 +341,20 @@ void PicChip::loaded(uint16_t word, Time) {
   latch_to_ = command_ == kLoadData ? Latch::Data : Latch::Program;
 }
 
-uint16_t PicChip::read_word(bool data_memory) const {
+uint16_t PicChip::read_word(bool data_memory) {
   const bool locked = code_protected();
   if (data_memory) {
-    if (data_.empty()) return mask_;
-    return locked ? 0 : data_[counter_ & (type_.data_bytes - 1)];
+    if (data_.size() == 0) return mask_;
+    return locked ? 0 : data_.stored(counter_ & (type_.data_bytes - 1));
   }
   const int i = cell_index(counter_);
   if (i < 0) return mask_;
   uint16_t v = read_cell(i);
-  if (!drift_.empty()) {
-    const auto d = drift_.find(counter_);
-    if (d != drift_.end() && ++d->second.reads > 1) v ^= d->second.flip;
-  }
+  for (FadingCell& f : cells_.faults.fading)
+    if (f.address == counter_) {
+      if (++f.reads > 1) v ^= f.flip;
+      break;
+    }
   if (!locked || i >= type_.words) return v;
   if (eeprom()) return 0;
   return (v ^ (v >> 7) ^ 0x2AAA) & mask_;  // scrambled; never equal to the word
@@ -402,26 +402,26 @@ void PicChip::finish_cycle(Time now) {
     case Pending::None:
       return;
     case Pending::Word:
-      cells_[cell_index(pending_addr_)] = pending_value_ & mask_;
+      cells_.store(cell_index(pending_addr_), pending_value_);
       rewritten(pending_addr_);
       break;
     case Pending::DataByte:
-      data_[pending_addr_] = static_cast<uint8_t>(pending_value_);
+      data_.store(pending_addr_, pending_value_ & 0xFF);
       break;
     case Pending::BulkProgram:
       // With the counter in the configuration area, IDs and configuration go too.
-      for (int i = 0; i < (pending_addr_ >= kConfigArea ? words + 5 : words); ++i) cells_[i] = mask_;
+      for (int i = 0; i < (pending_addr_ >= kConfigArea ? words + 5 : words); ++i) cells_.store(i, mask_);
       break;
     case Pending::BulkData:
-      for (auto& d : data_) d = 0xFF;
+      data_.store_all(0xFF);
       break;
     case Pending::ChipErase:
-      for (auto& c : cells_) c = mask_;
-      for (auto& d : data_) d = 0xFF;
+      cells_.store_all(mask_);
+      data_.store_all(0xFF);
       break;
   }
   pending_ = Pending::None;
-  const uint16_t cp = cells_[words + 4] & type_.protect_mask;
+  const uint16_t cp = cells_.stored(words + 4) & type_.protect_mask;
   if (cp != 0 && cp != type_.protect_mask) note(now, false, "configuration word with mixed code-protection bits");
 }
 
@@ -430,26 +430,26 @@ void PicChip::end_pulse(Time now) {
   const int i = cell_index(pulse_addr_);
   const Time width = now - pulse_start_;
   if (width > kWidestPulse) note(now, false, "program pulse wider than 1 ms");
-  const uint16_t before = cells_[i];
+  const uint16_t before = cells_.stored(i);
   const uint16_t clear = before & ~pulse_value_ & mask_;
   const Time limit = threshold(pulse_addr_);
   for (int b = 0; b < 14; ++b) {
     if (!(clear & (1u << b))) continue;
     uint32_t& total = pulse_ns_[i][b];
     total = static_cast<uint32_t>(std::min<Time>(total + width, UINT32_MAX));
-    if (total >= limit) cells_[i] &= static_cast<uint16_t>(~(1u << b));
+    if (total >= limit) cells_.store(i, cells_.stored(i) & ~(1u << b));
   }
   rewritten(pulse_addr_);
   if (type_.memory == M::Eprom12 && i == type_.words + 4) ++config_pulses_;
-  if (type_.memory == M::Eprom12 && i == type_.words - 1 && cells_[i] != before)
+  if (type_.memory == M::Eprom12 && i == type_.words - 1 && cells_.stored(i) != before)
     note(now, false, "oscillator calibration word changed");
-  const uint16_t cp = cells_[type_.words + 4] & type_.protect_mask;
+  const uint16_t cp = cells_.stored(type_.words + 4) & type_.protect_mask;
   if (cp != 0 && cp != type_.protect_mask) note(now, false, "configuration word with mixed code-protection bits");
 }
 
 void PicChip::rewritten(uint16_t address) {
-  const auto d = drift_.find(address);
-  if (d != drift_.end()) d->second.reads = 0;
+  for (FadingCell& f : cells_.faults.fading)
+    if (f.address == address) f.reads = 0;
 }
 
 void PicChip::config_train_ended(Time now) {
@@ -470,29 +470,29 @@ std::vector<uint8_t> PicChip::contents() const {
   };
   for (int i = 0; i < words; ++i) put(read_cell(i));
   put(read_cell(words + 4));
-  out.insert(out.end(), data_.begin(), data_.end());
+  for (uint32_t k = 0; k < data_.size(); ++k) out.push_back(static_cast<uint8_t>(data_.stored(k)));
   for (int i = 0; i < 4; ++i) put(read_cell(words + i));
   return out;
 }
 
 void PicChip::load_contents(const std::vector<uint8_t>& bytes) {
   size_t at = 0;
-  auto take = [&](uint16_t& w) {
+  auto take = [&](int cell) {
     if (at + 2 > bytes.size()) return false;
-    w = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8) & mask_;
+    cells_.store(cell, static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8));
     at += 2;
     return true;
   };
   const int words = type_.words;
   for (int i = 0; i < words; ++i)
-    if (!take(cells_[i])) return;
-  if (!take(cells_[words + 4])) return;
-  for (auto& d : data_) {
+    if (!take(i)) return;
+  if (!take(words + 4)) return;
+  for (uint32_t k = 0; k < data_.size(); ++k) {
     if (at >= bytes.size()) return;
-    d = bytes[at++];
+    data_.store(k, bytes[at++]);
   }
   for (int i = 0; i < 4; ++i)
-    if (!take(cells_[words + i])) return;
+    if (!take(words + i)) return;
 }
 
 }  // namespace sim

@@ -54,8 +54,8 @@
 // MCLR down, or power off) that pulses it fewer times records a violation
 // "configuration word given a train of N pulses, 100 needed".
 //
-// Cell indices (set_stuck, set_cell_threshold, word): counter addresses, as the chip
-// counts them: program memory 0.., IDs at 0x2000-0x2003 (12C50x: at 512 or 1024),
+// Cell addresses (of the faults, set_cell_threshold, word): counter addresses, as the
+// chip counts them: program memory 0.., IDs at 0x2000-0x2003 (12C50x: at 512 or 1024),
 // configuration at 0x2007 (12C50x: 0xFFF).
 //
 // contents() layout, words as little-endian byte pairs: program memory, then the
@@ -121,9 +121,6 @@ class PicChip : public SerialChip {
   void set_threshold_range(Time min_ns, Time max_ns) { min_ns_ = min_ns; max_ns_ = max_ns; }
   void set_cell_threshold(uint16_t address, Time ns) { thresholds_[address] = ns; }
   void uv_erase();  // EPROM parts: every cell back to ones (the calibration too)
-  // A word that reads right the first time after it was written and then with `flip`
-  // inverted (a weak cell): only a later verify finds it.
-  void set_drift(uint16_t address, uint16_t flip) { drift_[address] = Drift{flip, 0}; }
 
  private:
   enum class Phase : uint8_t { Command, DataIn, DataOut };
@@ -133,21 +130,16 @@ class PicChip : public SerialChip {
   const PicType& type_;
   uint16_t mask_;  // word width
 
-  // Memory: program words, then IDs (4), then the configuration word.
-  std::vector<uint16_t> cells_;
-  std::vector<uint8_t> data_;
+  // Memory: cells_ holds the program words, then IDs (4), then the configuration
+  // word; data_ the data EEPROM bytes.
+  CellArray data_;
   std::vector<std::array<uint32_t, 14>> pulse_ns_;  // EPROM: collected pulse time per bit
 
   // Settings.
   Time write_ns_;
   uint64_t seed_ = 0x5EED;
-  Time min_ns_ = 40'000, max_ns_ = 300'000;
+  Time min_ns_ = 40 * kUs, max_ns_ = 300 * kUs;
   std::unordered_map<uint16_t, Time> thresholds_;
-  struct Drift {
-    uint16_t flip;
-    int reads;  // reads since the word was last written
-  };
-  mutable std::unordered_map<uint16_t, Drift> drift_;
 
   // Pins as last seen.
   bool vcc_ = false, vpp_ = false, clock_ = false, data_in_ = true;
@@ -189,7 +181,7 @@ class PicChip : public SerialChip {
   bool supports(uint8_t code) const;
   Time threshold(uint16_t address) const;
 
-  void power_on();
+  void power_reset();
   void power_off(Time now);
   void enter(Time now);
   void leave(Time now);
@@ -198,7 +190,7 @@ class PicChip : public SerialChip {
   void clock_fell(bool bit, Time now);
   void command(uint8_t code, Time now);
   void loaded(uint16_t word, Time now);
-  uint16_t read_word(bool data_memory) const;
+  uint16_t read_word(bool data_memory);
   void begin_programming(Time now);
   void start_cycle(Pending what, uint16_t addr, uint16_t value, Time now);
   void end_pulse(Time now);

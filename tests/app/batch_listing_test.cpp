@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/batch/listing.h"
-#include "app/state.h"
+#include "shell/state.h"
 
 namespace {
 

@@ -56,12 +56,12 @@ TEST(BatchSimFault, BoardSocketAndIdFaults) {
 
 TEST(BatchSimFault, FaultsAChipDoesNotHaveAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"27C256", "wrong-id:01:20"}, {"24C16", "slow:10"}, {"93C46", "never-erases"},
+      {"27C256", "wrong-id:01:20"}, {"24C16", "slow:10"}, {"16F84", "slow:10"},
       {"27C256", "stuck-low:8000"}, {"27C256", "stuck-low:10:100"},
   };
   const char* messages[] = {"the simulated 27C256 has no fault 'wrong-id'",
                             "the simulated 24C16 has no fault 'slow'",
-                            "has no fault 'never-erases'", "address 0x8000 is beyond the chip",
+                            "the simulated 16F84 has no fault 'slow'", "address 0x8000 is beyond the chip",
                             "the bits of a byte are 00 to FF"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     Rig rig;

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/state.h"
 #include "buffer/buffer.h"
-#include "app/status_panel.h"
 #include "session.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
+#include "shell/windows.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
-#include "app/state.h"
 #include "session.h"
+#include "shell/state.h"
+#include "shell/windows.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "pic_session.h"
+#include "shell/state.h"
 #include "sim/pic.h"
 
 namespace {

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "app/pic_settings.h"
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "pic_session.h"
+#include "shell/state.h"
+#include "shell/windows.h"
 
 namespace {
 

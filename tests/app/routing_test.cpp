@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
-#include "app/state.h"
+#include "buffer/pic_config.h"
 #include "chips/parallel/parallel.h"
-#include "chips/serial/serial.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
+#include "shell/state.h"
 
 namespace {
 

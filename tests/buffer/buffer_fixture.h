@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "buffer/files.h"
 #include "platform/terminal.h"
 #include "platform/xms.h"
+#include "shell/state.h"
 #include "support/rig.h"
 
 class BufferTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "buffer_fixture.h"
+#include "shell/windows.h"
 
 namespace {
 

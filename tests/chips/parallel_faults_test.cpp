@@ -21,7 +21,6 @@
 
 namespace {
 
-using parallel_test::Bench;
 using parallel_test::pattern;
 namespace keys = platform::keys;
 using Routine = std::function<void()>;
@@ -38,9 +37,9 @@ void weak_at(sim::Chip* chip, uint32_t address) {
 }
 
 // The screen at the last key wait shows every text.
-void expect_last_wait_shows(const Bench& bench, const std::vector<std::string>& texts) {
-  ASSERT_FALSE(bench.waits.empty());
-  for (const std::string& t : texts) EXPECT_NE(bench.waits.back().find(t), std::string::npos) << t;
+void expect_last_wait_shows(const RoutineRig& rig, const std::vector<std::string>& texts) {
+  ASSERT_FALSE(rig.screens.empty());
+  for (const std::string& t : texts) EXPECT_NE(rig.screens.back().find(t), std::string::npos) << t;
 }
 
 struct WeakCase {
@@ -63,18 +62,18 @@ TEST(ParallelFaults, TheFinalVerifyFindsACellThatWentBadAfterItsWrite) {
   };
   for (const WeakCase& c : cases) {
     SCOPED_TRACE(c.device);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     weak_at(chip, c.weak);
-    bench.load(pattern(0x400, 11));
+    rig.load(pattern(0x400, 11));
     c.program();
-    ASSERT_EQ(bench.waits.size(), 1u);
-    expect_last_wait_shows(bench, c.shown);
-    EXPECT_FALSE(bench.lines_at_waits[0].vcc);
-    EXPECT_FALSE(bench.lines_at_waits[0].vpp);
-    EXPECT_EQ(bench.rig.screen().find("chip"), std::string::npos);  // windows closed
-    bench.expect_clean_end();
+    ASSERT_EQ(rig.screens.size(), 1u);
+    expect_last_wait_shows(rig, c.shown);
+    EXPECT_FALSE(rig.lines[0].vcc);
+    EXPECT_FALSE(rig.lines[0].vpp);
+    EXPECT_EQ(rig.screen().find("chip"), std::string::npos);  // windows closed
+    rig.expect_clean_end();
   }
 }
 
@@ -99,21 +98,21 @@ TEST(ParallelFaults, EachRetryingReadBackReadsAByteItsNumberOfTimes) {
   };
   for (const SlowCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.wrong_reads));
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     const std::vector<uint8_t> data = pattern(0x100, 12);
-    bench.load(data);
+    rig.load(data);
     if (c.loaded) chip->load_contents(data);
     faults(chip).slow_output.push_back({0x10, c.wrong_reads});
     c.routine();
     if (*c.error) {
-      ASSERT_EQ(bench.waits.size(), 1u);
-      expect_last_wait_shows(bench, {c.error});
+      ASSERT_EQ(rig.screens.size(), 1u);
+      expect_last_wait_shows(rig, {c.error});
     } else {
-      EXPECT_TRUE(bench.waits.empty()) << bench.waits.front();
+      EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
     }
-    bench.expect_clean_end();
+    rig.expect_clean_end();
   }
 }
 
@@ -156,16 +155,16 @@ TEST(ParallelFaults, EraseCountersAndRepeatsCoverTheWholeChip) {
   };
   for (const EraseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     chip->load_contents(pattern(ps.device_size, 13));
     c.setup(chip);
     c.erase();
     const bool blank = chip->contents() == std::vector<uint8_t>(ps.device_size, 0xFF);
     EXPECT_EQ(blank, c.blank);
-    if (!c.blank) expect_last_wait_shows(bench, {"error", "erasing chip"});
-    bench.expect_clean_end();
+    if (!c.blank) expect_last_wait_shows(rig, {"error", "erasing chip"});
+    rig.expect_clean_end();
   }
 }
 
@@ -202,8 +201,8 @@ void holds_data_but_0x200(sim::Chip* chip) {
 void nothing(sim::Chip*) {}
 
 // When the first Vcc-off control write came after time t.
-sim::Time vcc_off_after(const Bench& bench, sim::Time t) {
-  for (const sim::PortWrite& w : bench.rig.writes())
+sim::Time vcc_off_after(const RoutineRig& rig, sim::Time t) {
+  for (const sim::PortWrite& w : rig.writes())
     if (w.at > t && w.address == 0x37A && !(w.value & vcc_on)) return w.at;
   return t;
 }
@@ -242,31 +241,31 @@ TEST(ParallelFaults, EachKeyWaitFindsTheSocketInItsState) {
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
-    bench.load(wait_data());
+    rig.load(wait_data());
     c.setup(chip);
-    bench.answers.assign(c.keys.begin(), c.keys.end());
-    for (uint16_t k : c.typed) bench.rig.vp.push_key(k);
-    bench.rig.board.set_recording(true);
+    rig.answers.assign(c.keys.begin(), c.keys.end());
+    for (uint16_t k : c.typed) rig.vp.push_key(k);
+    rig.board.set_recording(true);
     c.routine();
-    ASSERT_EQ(bench.waits.size(), c.powered.size());
+    ASSERT_EQ(rig.screens.size(), c.powered.size());
     for (size_t k = 0; k < c.powered.size(); ++k) {
-      EXPECT_EQ(bench.lines_at_waits[k].vcc, c.powered[k]) << "wait " << k;
-      EXPECT_FALSE(bench.lines_at_waits[k].vpp) << "wait " << k;
+      EXPECT_EQ(rig.lines[k].vcc, c.powered[k]) << "wait " << k;
+      EXPECT_FALSE(rig.lines[k].vpp) << "wait " << k;
     }
-    expect_last_wait_shows(bench, {c.last_shown});
+    expect_last_wait_shows(rig, {c.last_shown});
     if (c.exit_holds_vcc) {
-      const sim::Time key = bench.wait_times.back();
-      EXPECT_GE(vcc_off_after(bench, key) - key, platform::ticks_to_ns(11932));
+      const sim::Time key = rig.times.back();
+      EXPECT_GE(vcc_off_after(rig, key) - key, platform::ticks_to_ns(11932));
     }
-    bench.rig.board.set_recording(false);
-    bench.rig.clear_writes();
+    rig.board.set_recording(false);
+    rig.clear_writes();
     if (std::string(c.name) != "29F erase interrupted") {  // that one leaves the chip mid-erase
-      bench.expect_clean_end();
+      rig.expect_clean_end();
     }
-    EXPECT_TRUE(bench.rig.socket_unpowered());
+    EXPECT_TRUE(rig.socket_unpowered());
   }
 }
 
@@ -289,35 +288,35 @@ TEST(ParallelFaults, EscEndsEveryReadBackLoop) {
   };
   for (const EscCase& c : cases) {
     SCOPED_TRACE(c.device);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     std::vector<uint8_t> image = c.loop == Loop::BlankCheck ? std::vector<uint8_t>(ps.device_size, 0xFF)
                                                             : pattern(ps.device_size, 15);
-    bench.load(image);
+    rig.load(image);
     image.back() ^= 0x5A;  // the last byte is wrong / programmed
     chip->load_contents(image);
     ps.read_break = 1;
-    bench.rig.vp.push_key(keys::Esc);
+    rig.vp.push_key(keys::Esc);
     c.routine();
-    EXPECT_TRUE(bench.waits.empty()) << bench.waits.front();
-    EXPECT_EQ(bench.rig.vp.pending(), 0u);
-    EXPECT_EQ(bench.rig.vp.beeps, 1);  // the end's beep alone: no error stop took the key
+    EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
+    EXPECT_EQ(rig.vp.pending(), 0u);
+    EXPECT_EQ(rig.vp.beeps, 1);  // the end's beep alone: no error stop took the key
     if (c.loop == Loop::Read) {
       EXPECT_EQ(buffer_get_byte(0), image[0]);
       EXPECT_EQ(buffer_get_byte(ps.device_size - 1), 0);
     }
-    bench.expect_clean_end();
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelFaults, TheIdRoutineLeavesIdModeBeforeTheSocketGoesOff) {
-  Bench bench;
-  auto* chip = static_cast<sim::At29*>(bench.select("AT29C010A (128)"));
+  RoutineRig rig;
+  auto* chip = static_cast<sim::At29*>(rig.select("AT29C010A (128)"));
   ASSERT_NE(chip, nullptr);
   at29_read_id();
   EXPECT_FALSE(chip->powered_off_in_id_mode());
-  bench.expect_clean_end();
+  rig.expect_clean_end();
 }
 
 }  // namespace

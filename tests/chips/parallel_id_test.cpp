@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "chips/parallel/parallel.h"
-#include "chips/parallel_support.h"
+#include "support/routine_rig.h"
 #include "sim/flash28.h"
 #include "sim/flash29.h"
 
 namespace {
-
-using parallel_test::Bench;
 
 struct IdCase {
   const char* device;
@@ -25,8 +23,8 @@ TEST(FlashId, ReadsTheModelsCodesAndLeavesTheChipReading) {
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.device);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     // A byte of the array that differs from both codes shows the chip reads its array.
     std::vector<uint8_t> contents = chip->contents();
@@ -36,42 +34,42 @@ TEST(FlashId, ReadsTheModelsCodesAndLeavesTheChipReading) {
     const ChipId id = c.read_id();
     EXPECT_EQ(id.manufacturer, c.manufacturer);
     EXPECT_EQ(id.device, c.device_code);
-    bench.expect_clean_end();
-    EXPECT_TRUE(bench.waits.empty());
+    rig.expect_clean_end();
+    EXPECT_TRUE(rig.screens.empty());
 
-    bench.load({0x5A, 0xA5});
+    rig.load({0x5A, 0xA5});
     chip_compare();
-    EXPECT_FALSE(bench.waited_with("Error")) << bench.waits.back();
+    EXPECT_FALSE(rig.shown("Error"));
   }
 }
 
 TEST(FlashId, AnotherPartsCodesAreReadAsTheyAre) {
-  Bench bench;
-  auto* f28 = dynamic_cast<sim::Flash28*>(bench.select("28F010"));
+  RoutineRig rig;
+  auto* f28 = dynamic_cast<sim::Flash28*>(rig.select("28F010"));
   ASSERT_NE(f28, nullptr);
   f28->set_id_codes(0x01, 0xA7);
   const ChipId a = flash28_read_id();
   EXPECT_EQ(a.manufacturer, 0x01);
   EXPECT_EQ(a.device, 0xA7);
 
-  auto* f29 = dynamic_cast<sim::Flash29*>(bench.select("29F040"));
+  auto* f29 = dynamic_cast<sim::Flash29*>(rig.select("29F040"));
   ASSERT_NE(f29, nullptr);
   f29->set_id_codes(0xC2, 0xA4);
   const ChipId b = flash29_read_id();
   EXPECT_EQ(b.manufacturer, 0xC2);
   EXPECT_EQ(b.device, 0xA4);
   EXPECT_FALSE(f29->in_autoselect());
-  bench.expect_clean_end();
+  rig.expect_clean_end();
 }
 
 TEST(FlashId, AnEmptySocketReadsTheFloatingBus) {
-  Bench bench;
-  bench.select("29F010");
-  bench.rig.board.remove();
+  RoutineRig rig;
+  rig.select("29F010");
+  rig.board.remove();
   const ChipId id = flash29_read_id();
   EXPECT_EQ(id.manufacturer, 0xFF);
   EXPECT_EQ(id.device, 0xFF);
-  EXPECT_TRUE(bench.rig.socket_unpowered());
+  EXPECT_TRUE(rig.socket_unpowered());
 }
 
 }  // namespace

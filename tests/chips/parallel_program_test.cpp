@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main_loop.h"
 #include "chips/parallel/parallel.h"
 #include "hw/port.h"
 #include "parallel_support.h"
@@ -20,23 +21,12 @@
 
 namespace {
 
-using parallel_test::Bench;
 using parallel_test::pattern;
 namespace keys = platform::keys;
 
 using Routine = std::function<void()>;
-void read_for(uint16_t family) {
-  if (family == Eeprom28C || family == FlashAT29C)
-    chip_read_we();
-  else
-    chip_read();
-}
-void compare_for(uint16_t family) {
-  if (family == Eeprom28C || family == FlashAT29C)
-    chip_compare_we();
-  else
-    chip_compare();
-}
+// The routine the program runs for the selected device.
+void run(ChipAction action) { route_chip_action(action)(); }
 
 sim::CellFaults& faults(sim::Chip* chip) {
   auto* bytewide = dynamic_cast<sim::ByteWideChip*>(chip);
@@ -73,14 +63,14 @@ TEST(ParallelProgram, WhatIsProgrammedReadsBackAndCompares) {
   for (const ProgramCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " extent " + std::to_string(c.extent) + " offset " +
                  std::to_string(c.offset));
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     const uint32_t size = ps.device_size;
     const uint32_t extent = c.extent ? c.extent : size;
     std::vector<uint8_t> data = pattern(extent, 7);
     for (uint32_t i = 0; i < extent; i += 37) data[i] = 0xFF;
-    bench.load(data);
+    rig.load(data);
     ps.address_offset = c.offset;
     const size_t dialog_waits = c.offset ? 1 : 0;
 
@@ -88,39 +78,39 @@ TEST(ParallelProgram, WhatIsProgrammedReadsBackAndCompares) {
     std::vector<uint8_t> expected(size, 0xFF);
     for (uint32_t i = 0; i < extent; ++i) expected[(i + c.offset) % size] = data[i];
     EXPECT_EQ(chip->contents(), expected);
-    EXPECT_EQ(bench.waits.size(), dialog_waits);
-    EXPECT_EQ(bench.rig.vp.beeps, c.beeps);
+    EXPECT_EQ(rig.screens.size(), dialog_waits);
+    EXPECT_EQ(rig.vp.beeps, c.beeps);
     EXPECT_EQ(ps.work_addr, extent);
-    bench.expect_clean_end();
+    rig.expect_clean_end();
 
-    bench.rig.vp.beeps = 0;
-    compare_for(ps.family);
-    EXPECT_EQ(bench.waits.size(), 2 * dialog_waits);  // no error stop
-    EXPECT_EQ(bench.rig.vp.beeps, 1);
+    rig.vp.beeps = 0;
+    run(ChipAction::CoMpare);
+    EXPECT_EQ(rig.screens.size(), 2 * dialog_waits);  // no error stop
+    EXPECT_EQ(rig.vp.beeps, 1);
 
-    read_for(ps.family);
+    run(ChipAction::Read);
     std::vector<uint8_t> read_back = data;
     read_back.resize(size, 0xFF);
-    EXPECT_EQ(bench.buffer(size), read_back);
-    bench.expect_clean_end();
+    EXPECT_EQ(rig.buffer(size), read_back);
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelProgram, EpromPulsesASlowByteLongerAndLeavesErasedBytesAlone) {
-  Bench bench;
-  sim::Chip* chip = bench.select("27C256");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("27C256");
   ASSERT_NE(chip, nullptr);
   faults(chip).slow.push_back({0x10, 6.0});
   std::vector<uint8_t> data(0x40, 0xFF);
   data[0x10] = 0x00;
   data[0x11] = 0x5A;
-  bench.load(data);
+  rig.load(data);
   eprom_program(1);
   std::vector<uint8_t> got = chip->contents();
   got.resize(0x40);
   EXPECT_EQ(got, data);
-  EXPECT_TRUE(bench.waits.empty());
-  bench.expect_clean_end();
+  EXPECT_TRUE(rig.screens.empty());
+  rig.expect_clean_end();
 }
 
 struct FaultCase {
@@ -181,66 +171,66 @@ TEST(ParallelProgram, AByteThatWillNotProgramEndsTheRunWithTheFamilysMessage) {
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     c.inject(chip);
-    bench.rig.board.set_recording(true);
+    rig.board.set_recording(true);
     std::vector<uint8_t> data = pattern(0x400, 5);
     data[0x123] = 0x00;
     data[0x200] = 0xFF;
-    bench.load(data);
+    rig.load(data);
     c.routine();
-    ASSERT_EQ(bench.waits.size(), c.waits);
+    ASSERT_EQ(rig.screens.size(), c.waits);
     for (const std::string& text : c.shown)
-      EXPECT_NE(bench.waits.back().find(text), std::string::npos) << text;
-    EXPECT_EQ(bench.rig.vp.beeps, c.beeps);
+      EXPECT_NE(rig.screens.back().find(text), std::string::npos) << text;
+    EXPECT_EQ(rig.vp.beeps, c.beeps);
     if (c.strobes_at_fault >= 0) {
-      EXPECT_EQ(strobes_at(bench.rig.writes(), 0x123), c.strobes_at_fault);
+      EXPECT_EQ(strobes_at(rig.writes(), 0x123), c.strobes_at_fault);
     }
     // What was programmed before the failure stays programmed.
     std::vector<uint8_t> got = chip->contents();
     for (uint32_t i = 0; i < 0x100; ++i) ASSERT_EQ(got[i], data[i]) << i;
-    EXPECT_EQ(bench.rig.screen().find("chip"), std::string::npos);  // windows closed
-    bench.expect_clean_end();
+    EXPECT_EQ(rig.screen().find("chip"), std::string::npos);  // windows closed
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelProgram, AnEpromVerifyOfOnlyErasedBytesStillReadsTheChip) {
   for (const char* device : {"27C256", "27C64", "27C512", "2732"}) {
     SCOPED_TRACE(device);
-    Bench bench;
-    sim::Chip* chip = bench.select(device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(device);
     ASSERT_NE(chip, nullptr);
     programmed_at_0x200(chip);
-    bench.load(std::vector<uint8_t>(0x400, 0xFF));
+    rig.load(std::vector<uint8_t>(0x400, 0xFF));
     eprom_program(ps.family == Eprom27C);
-    ASSERT_EQ(bench.waits.size(), 1u);
-    EXPECT_NE(bench.waits[0].find("Error at 0x200"), std::string::npos);
-    EXPECT_EQ(bench.rig.vp.beeps, 1);
-    bench.expect_clean_end();
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find("Error at 0x200"), std::string::npos);
+    EXPECT_EQ(rig.vp.beeps, 1);
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelProgram, A29FByteThatIsNotReadyWaitsForKeysUntilEsc) {
-  Bench bench;
-  sim::Chip* chip = bench.select("29F010");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("29F010");
   ASSERT_NE(chip, nullptr);
   stuck_at_0x123(chip);
   std::vector<uint8_t> data = pattern(0x400, 5);
   data[0x123] = 0x00;
-  bench.load(data);
-  bench.answers = {keys::of_char(' '), keys::of_char('x'), keys::Esc, keys::Enter};
+  rig.load(data);
+  rig.answers = {keys::of_char(' '), keys::of_char('x'), keys::Esc, keys::Enter};
   flash29_program();
   // Two keys read the byte again, Esc gives up, one more key closes.
-  ASSERT_EQ(bench.waits.size(), 4u);
-  EXPECT_NE(bench.waits[3].find("            program interrupted!"), std::string::npos);
-  EXPECT_EQ(bench.waits[2].find("program interrupted!"), std::string::npos);
-  EXPECT_EQ(bench.rig.vp.beeps, 0);
+  ASSERT_EQ(rig.screens.size(), 4u);
+  EXPECT_NE(rig.screens[3].find("            program interrupted!"), std::string::npos);
+  EXPECT_EQ(rig.screens[2].find("program interrupted!"), std::string::npos);
+  EXPECT_EQ(rig.vp.beeps, 0);
   std::vector<uint8_t> got = chip->contents();
   for (uint32_t i = 0; i < 0x123; ++i) ASSERT_EQ(got[i], data[i]) << i;
   EXPECT_EQ(got[0x124], 0xFF);  // nothing after the byte that failed
-  bench.expect_clean_end();
+  rig.expect_clean_end();
 }
 
 // A healthy 29F may take longer than the first read-back to program a byte (up to its
@@ -248,17 +238,17 @@ TEST(ParallelProgram, A29FByteThatIsNotReadyWaitsForKeysUntilEsc) {
 TEST(ParallelProgram, A29FThatIsSlowerThanTheFirstReadBackNeedsNoKey) {
   for (sim::Time program_time : {16 * sim::kUs, 250 * sim::kUs}) {
     SCOPED_TRACE(program_time);
-    Bench bench;
-    auto* chip = static_cast<sim::Flash29*>(bench.select("29F010"));
+    RoutineRig rig;
+    auto* chip = static_cast<sim::Flash29*>(rig.select("29F010"));
     ASSERT_NE(chip, nullptr);
     chip->program_lo = chip->program_hi = program_time;
     std::vector<uint8_t> data = pattern(0x100, 9);
-    bench.load(data);
+    rig.load(data);
     flash29_program();
-    EXPECT_TRUE(bench.waits.empty()) << bench.waits.front();
+    EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
     std::vector<uint8_t> got = chip->contents();
     for (uint32_t i = 0; i < data.size(); ++i) ASSERT_EQ(got[i], data[i]) << i;
-    bench.expect_clean_end();
+    rig.expect_clean_end();
   }
 }
 
@@ -289,18 +279,18 @@ std::vector<uint32_t> write_waits(const std::vector<sim::PortWrite>& writes) {
 TEST(ParallelProgram, The28CWriteWaitGrowsAfterEachFailedReadBackAndNeverShrinks) {
   for (double slowness : {1.0, 4.0}) {
     SCOPED_TRACE(slowness);
-    Bench bench;
-    sim::Chip* chip = bench.select("28C65");
+    RoutineRig rig;
+    sim::Chip* chip = rig.select("28C65");
     ASSERT_NE(chip, nullptr);
     faults(chip).write_time_factor = slowness;
-    bench.rig.board.set_recording(true);
+    rig.board.set_recording(true);
     const std::vector<uint8_t> data = pattern(0x40, 9);
-    bench.load(data);
+    rig.load(data);
     eeprom28_program();
     std::vector<uint8_t> got = chip->contents();
     got.resize(0x40);
     EXPECT_EQ(got, data);
-    const std::vector<uint32_t> waits = write_waits(bench.rig.writes());
+    const std::vector<uint32_t> waits = write_waits(rig.writes());
     ASSERT_GE(waits.size(), data.size());
     EXPECT_EQ(waits.front(), 1000u);
     // Every write beyond one a byte is a retry, and each retry added 1,000 ticks.
@@ -312,8 +302,8 @@ TEST(ParallelProgram, The28CWriteWaitGrowsAfterEachFailedReadBackAndNeverShrinks
     if (slowness > 1.0) {
       EXPECT_GT(waits.back(), 1000u);
     }
-    EXPECT_EQ(bench.rig.vp.beeps, 1);
-    bench.expect_clean_end();
+    EXPECT_EQ(rig.vp.beeps, 1);
+    rig.expect_clean_end();
   }
 }
 
@@ -322,8 +312,8 @@ TEST(ParallelProgram, The28CWriteWaitGrowsAfterEachFailedReadBackAndNeverShrinks
 TEST(ParallelErase, Flash28EraseLeavesTheChipBlankWithOrWithoutTheZeroPass) {
   for (uint16_t fast : {1, 0}) {
     SCOPED_TRACE(fast);
-    Bench bench;
-    sim::Chip* chip = bench.select("28F256");
+    RoutineRig rig;
+    sim::Chip* chip = rig.select("28F256");
     ASSERT_NE(chip, nullptr);
     chip->load_contents(pattern(ps.device_size, 2));
     ps.fast_erase = fast;
@@ -332,72 +322,72 @@ TEST(ParallelErase, Flash28EraseLeavesTheChipBlankWithOrWithoutTheZeroPass) {
     EXPECT_EQ(chip->contents(), std::vector<uint8_t>(ps.device_size, 0xFF));
     EXPECT_EQ(ps.prezero_for_erase, 0);
     EXPECT_EQ(ps.work_addr, 0x10u);
-    EXPECT_TRUE(bench.waits.empty());
-    EXPECT_EQ(bench.rig.vp.beeps, 0);
+    EXPECT_TRUE(rig.screens.empty());
+    EXPECT_EQ(rig.vp.beeps, 0);
     // Without the zero pass the chip may warn of over-erase; with it, it must not.
     if (!fast) {
       EXPECT_EQ(chip->warnings(), 0);
     }
-    bench.expect_clean_end();
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelErase, Flash28ThatNeverErasesGivesUpAfter1000Pulses) {
-  Bench bench;
-  sim::Chip* chip = bench.select("28F256");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("28F256");
   ASSERT_NE(chip, nullptr);
   chip->load_contents(std::vector<uint8_t>(ps.device_size, 0x00));
   faults(chip).never_erases = true;
-  const sim::Time start = bench.rig.now();
+  const sim::Time start = rig.now();
   flash28_erase();
-  ASSERT_EQ(bench.waits.size(), 1u);
-  EXPECT_NE(bench.waits[0].find("error"), std::string::npos);
-  EXPECT_NE(bench.waits[0].find("erasing chip"), std::string::npos);
-  EXPECT_EQ(bench.rig.vp.beeps, 1);
+  ASSERT_EQ(rig.screens.size(), 1u);
+  EXPECT_NE(rig.screens[0].find("error"), std::string::npos);
+  EXPECT_NE(rig.screens[0].find("erasing chip"), std::string::npos);
+  EXPECT_EQ(rig.vp.beeps, 1);
   // 1,000 erase pulses of 10,000 ticks each, and not many more.
-  const sim::Time took = bench.rig.now() - start;
+  const sim::Time took = rig.now() - start;
   EXPECT_GE(took, 1000 * platform::ticks_to_ns(10000));
   EXPECT_LT(took, 1000 * (platform::ticks_to_ns(10000) + 1000000));
   EXPECT_EQ(static_cast<sim::Flash28*>(chip)->erase_pulses(), 1000u);
   EXPECT_EQ(ps.prezero_for_erase, 0);
-  bench.expect_clean_end();
+  rig.expect_clean_end();
 }
 
 TEST(ParallelErase, Flash29EraseCompletesOrIsLeftWithEscAndCanBeRunAgain) {
-  Bench bench;
-  sim::Chip* chip = bench.select("29F010");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("29F010");
   ASSERT_NE(chip, nullptr);
   chip->load_contents(pattern(ps.device_size, 4));
   // Keys pressed while the chip erases are read and dropped; Esc gives up.
-  for (int i = 0; i < 20; ++i) bench.rig.vp.push_key(keys::of_char('a'));
-  bench.rig.vp.push_key(keys::Esc);
+  for (int i = 0; i < 20; ++i) rig.vp.push_key(keys::of_char('a'));
+  rig.vp.push_key(keys::Esc);
   flash29_erase();
-  ASSERT_EQ(bench.waits.size(), 1u);
-  EXPECT_NE(bench.waits[0].find("            erase interrupted!"), std::string::npos);
+  ASSERT_EQ(rig.screens.size(), 1u);
+  EXPECT_NE(rig.screens[0].find("            erase interrupted!"), std::string::npos);
   EXPECT_NE(chip->contents(), std::vector<uint8_t>(ps.device_size, 0xFF));
   // Giving up leaves the chip mid-erase with its supply removed, as the user chose.
-  EXPECT_TRUE(bench.rig.socket_unpowered());
+  EXPECT_TRUE(rig.socket_unpowered());
   chip->clear_findings();
 
   flash29_erase();
-  ASSERT_EQ(bench.waits.size(), 2u);
-  EXPECT_NE(bench.waits[1].find("     erase completed"), std::string::npos);
+  ASSERT_EQ(rig.screens.size(), 2u);
+  EXPECT_NE(rig.screens[1].find("     erase completed"), std::string::npos);
   EXPECT_EQ(chip->contents(), std::vector<uint8_t>(ps.device_size, 0xFF));
-  EXPECT_EQ(bench.rig.vp.beeps, 0);
-  bench.expect_clean_end();
+  EXPECT_EQ(rig.vp.beeps, 0);
+  rig.expect_clean_end();
 }
 
 TEST(ParallelErase, At29EraseBlanksTheChipAndSaysSo) {
-  Bench bench;
-  sim::Chip* chip = bench.select("AT29C010A (128)");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("AT29C010A (128)");
   ASSERT_NE(chip, nullptr);
   chip->load_contents(pattern(ps.device_size, 6));
   at29_erase();
-  ASSERT_EQ(bench.waits.size(), 1u);
-  EXPECT_NE(bench.waits[0].find("-----erase completed-----"), std::string::npos);
+  ASSERT_EQ(rig.screens.size(), 1u);
+  EXPECT_NE(rig.screens[0].find("-----erase completed-----"), std::string::npos);
   EXPECT_EQ(chip->contents(), std::vector<uint8_t>(ps.device_size, 0xFF));
-  EXPECT_EQ(bench.rig.vp.beeps, 0);
-  bench.expect_clean_end();
+  EXPECT_EQ(rig.vp.beeps, 0);
+  rig.expect_clean_end();
 }
 
 TEST(ParallelId, At29ShowsBothCodesAndLeavesIdentificationMode) {
@@ -412,18 +402,18 @@ TEST(ParallelId, At29ShowsBothCodesAndLeavesIdentificationMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     const std::vector<uint8_t> image = pattern(ps.device_size, 8);
     chip->load_contents(image);
     at29_read_id();
-    ASSERT_EQ(bench.waits.size(), 1u);
-    EXPECT_NE(bench.waits[0].find(c.line), std::string::npos);
-    EXPECT_NE(bench.waits[0].find("ID CODE"), std::string::npos);
-    bench.expect_clean_end();
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find(c.line), std::string::npos);
+    EXPECT_NE(rig.screens[0].find("ID CODE"), std::string::npos);
+    rig.expect_clean_end();
     chip_read_we();
-    EXPECT_EQ(bench.buffer(ps.device_size), image);
+    EXPECT_EQ(rig.buffer(ps.device_size), image);
   }
 }
 

@@ -8,13 +8,13 @@
 
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
-#include "platform/terminal.h"
 #include "parallel_support.h"
+#include "platform/terminal.h"
+#include "shell/windows.h"
 
 namespace {
 
 using parallel_test::AddressProbe;
-using parallel_test::Bench;
 using parallel_test::pattern;
 namespace keys = platform::keys;
 
@@ -33,12 +33,12 @@ TEST(ParallelConventions, ProgressMarksFollowEveryIntervalOfDeviceSizeOver52) {
   const Case cases[] = {{8192, 52}, {0x80000, 52}, {51, 1}, {1, 1}, {52, 51}, {104, 51}, {157, 52}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device_size);
-    Bench bench;
+    RoutineRig rig;
     ps.device_size = c.device_size;
     progress_open("reading chip", 0);
     Progress progress = progress_start();
     for (uint32_t i = 0; i < c.device_size; ++i) progress_step(progress);
-    EXPECT_EQ(count_marks(bench.rig.screen()), c.marks);
+    EXPECT_EQ(count_marks(rig.screen()), c.marks);
     win_close(progress_window);
   }
 }
@@ -64,26 +64,26 @@ TEST(ParallelRead, EachBufferAddressGetsTheByteOfItsDeviceAddress) {
   };
   for (const AddressCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " " + c.routine_name);
-    Bench bench;
-    bench.select(c.device);
-    bench.rig.insert(std::make_unique<AddressProbe>(bench.rig.board), c.device);
+    RoutineRig rig;
+    rig.select(c.device);
+    rig.insert(std::make_unique<AddressProbe>(rig.board), c.device);
     ps.address_offset = c.offset;
     ps.work_addr = 7;
     c.routine();
     const uint32_t size = ps.device_size;
     std::vector<uint8_t> expected(size);
     for (uint32_t i = 0; i < size; ++i) expected[i] = AddressProbe::tag(c.presented(i));
-    EXPECT_EQ(bench.buffer(size), expected);
+    EXPECT_EQ(rig.buffer(size), expected);
     EXPECT_EQ(ps.work_addr, size);
     EXPECT_EQ(ps.buffer_state_text, "Chip Dump");
-    EXPECT_EQ(bench.rig.vp.beeps, 1);
+    EXPECT_EQ(rig.vp.beeps, 1);
     // The offset is offered for review (and accepted as shown) only when one is set.
-    EXPECT_EQ(bench.waits.size(), c.offset ? 1u : 0u);
+    EXPECT_EQ(rig.screens.size(), c.offset ? 1u : 0u);
     if (c.offset) {
-      EXPECT_TRUE(bench.waited_with("offset(HEX):"));
+      EXPECT_TRUE(rig.shown("offset(HEX):"));
     }
     EXPECT_EQ(ps.address_offset, c.offset);
-    EXPECT_TRUE(bench.rig.socket_unpowered());
+    EXPECT_TRUE(rig.socket_unpowered());
   }
 }
 
@@ -101,20 +101,20 @@ TEST(ParallelRead, EscEndsTheReadOnlyWhenReadBreakIsOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read_break * 1000 + c.key);
-    Bench bench;
-    bench.select("27C64");
-    bench.rig.insert(std::make_unique<AddressProbe>(bench.rig.board), "27C64");
+    RoutineRig rig;
+    rig.select("27C64");
+    rig.insert(std::make_unique<AddressProbe>(rig.board), "27C64");
     ps.read_break = c.read_break;
-    bench.rig.vp.push_key(c.key);
+    rig.vp.push_key(c.key);
     chip_read();
     EXPECT_EQ(buffer_get_byte(0), AddressProbe::tag(0));
     EXPECT_EQ(buffer_get_byte(1), c.stops_after_first_byte ? 0 : AddressProbe::tag(1));
     EXPECT_EQ(buffer_get_byte(0x1FFF), c.stops_after_first_byte ? 0 : AddressProbe::tag(0x1FFF));
-    EXPECT_EQ(bench.rig.vp.pending(), c.keys_left);
+    EXPECT_EQ(rig.vp.pending(), c.keys_left);
     EXPECT_EQ(ps.work_addr, 0x2000u);
     EXPECT_EQ(ps.buffer_state_text, "Chip Dump");
-    EXPECT_EQ(bench.rig.vp.beeps, 1);
-    EXPECT_TRUE(bench.rig.socket_unpowered());
+    EXPECT_EQ(rig.vp.beeps, 1);
+    EXPECT_TRUE(rig.socket_unpowered());
   }
 }
 
@@ -138,8 +138,8 @@ TEST(ParallelBlankCheck, StopsAtTheFirstProgrammedByteWithItsDeviceAddress) {
   };
   for (const BlankCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " " + c.message);
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     std::vector<uint8_t> image(ps.device_size, 0xFF);
     if (c.programmed_at >= 0) image[c.programmed_at] = 0xF7;
@@ -147,31 +147,31 @@ TEST(ParallelBlankCheck, StopsAtTheFirstProgrammedByteWithItsDeviceAddress) {
     ps.address_offset = c.offset;
     chip_blank_check();
     const bool fails = c.programmed_at >= 0;
-    EXPECT_EQ(bench.waits.size(), (c.offset ? 1u : 0u) + (fails ? 1u : 0u));
+    EXPECT_EQ(rig.screens.size(), (c.offset ? 1u : 0u) + (fails ? 1u : 0u));
     if (fails) {
-      EXPECT_TRUE(bench.waited_with(c.message));
-      ASSERT_FALSE(bench.waits.empty());
-      EXPECT_TRUE(bench.waits.back().find("CheckEmpty chip") != std::string::npos);
+      EXPECT_TRUE(rig.shown(c.message));
+      ASSERT_FALSE(rig.screens.empty());
+      EXPECT_TRUE(rig.screens.back().find("CheckEmpty chip") != std::string::npos);
     }
-    EXPECT_EQ(bench.rig.vp.beeps, fails ? 2 : 1);
-    EXPECT_EQ(bench.rig.screen().find("CheckEmpty chip"), std::string::npos);
-    bench.expect_clean_end();
+    EXPECT_EQ(rig.vp.beeps, fails ? 2 : 1);
+    EXPECT_EQ(rig.screen().find("CheckEmpty chip"), std::string::npos);
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelBlankCheck, DoesNothingAtAllForAPic) {
-  Bench bench;
-  bench.select("27C256");
+  RoutineRig rig;
+  rig.select("27C256");
   ps.pic_mode = 1;
-  bench.rig.clear_writes();
-  bench.rig.board.set_recording(true);
-  const std::string before = bench.rig.screen();
-  const sim::Time start = bench.rig.now();
+  rig.clear_writes();
+  rig.board.set_recording(true);
+  const std::string before = rig.screen();
+  const sim::Time start = rig.now();
   chip_blank_check();
-  EXPECT_TRUE(bench.rig.writes().empty());
-  EXPECT_EQ(bench.rig.now(), start);
-  EXPECT_EQ(bench.rig.screen(), before);
-  EXPECT_EQ(bench.rig.vp.beeps, 0);
+  EXPECT_TRUE(rig.writes().empty());
+  EXPECT_EQ(rig.now(), start);
+  EXPECT_EQ(rig.screen(), before);
+  EXPECT_EQ(rig.vp.beeps, 0);
 }
 
 struct CompareCase {
@@ -200,38 +200,38 @@ TEST(ParallelCompare, CoversTheLoadedExtentAndStopsAtTheFirstDifference) {
   for (const CompareCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " extent " + std::to_string(c.extent) + " at " +
                  std::to_string(c.differs_at));
-    Bench bench;
-    sim::Chip* chip = bench.select(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
     ASSERT_NE(chip, nullptr);
     std::vector<uint8_t> image = pattern(ps.device_size, 3);
-    bench.load(image);
+    rig.load(image);
     ps.work_addr = c.extent;
     if (c.differs_at >= 0) image[c.differs_at] ^= 0x10;
     chip->load_contents(image);
     c.routine();
     const bool fails = *c.message != 0;
-    EXPECT_EQ(bench.waits.size(), fails ? 1u : 0u);
+    EXPECT_EQ(rig.screens.size(), fails ? 1u : 0u);
     if (fails) {
-      EXPECT_TRUE(bench.waited_with(c.message));
+      EXPECT_TRUE(rig.shown(c.message));
     }
-    EXPECT_EQ(bench.rig.vp.beeps, fails ? 2 : 1);
+    EXPECT_EQ(rig.vp.beeps, fails ? 2 : 1);
     EXPECT_EQ(ps.work_addr, c.work_addr_after);
-    bench.expect_clean_end();
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelCompare, TheRetryingCompareShowsWhatItReadAndWhatTheBufferHolds) {
-  Bench bench;
-  sim::Chip* chip = bench.select("28C65");
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("28C65");
   ASSERT_NE(chip, nullptr);
   std::vector<uint8_t> image(ps.device_size, 0x11);
   image[0x234] = 0xA5;
-  bench.load(image);
+  rig.load(image);
   image[0x234] = 0x5A;
   chip->load_contents(image);
   chip_compare_we();
-  EXPECT_TRUE(bench.waited_with(" Error at 0x234 g = 0x5A buf = 0xA5"));
-  bench.expect_clean_end();
+  EXPECT_TRUE(rig.shown(" Error at 0x234 g = 0x5A buf = 0xA5"));
+  rig.expect_clean_end();
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 namespace {
 
-using parallel_test::Bench;
 constexpr uint16_t kControl = 0x37A;
 constexpr uint64_t kAccessNs = 1000;
 
@@ -42,11 +41,11 @@ std::vector<uint64_t> bus_strobes(const std::vector<sim::PortWrite>& writes) {
   return widths;
 }
 
-void empty_socket(Bench& bench, const char* device) {
-  bench.select(device);
-  bench.rig.insert(std::unique_ptr<sim::Chip>(), device);
-  bench.rig.board.set_recording(true);
-  bench.rig.clear_writes();
+void empty_socket(RoutineRig& rig, const char* device) {
+  rig.select(device);
+  rig.insert(std::unique_ptr<sim::Chip>(), device);
+  rig.board.set_recording(true);
+  rig.clear_writes();
 }
 
 struct PulseCase {
@@ -64,33 +63,33 @@ TEST(ParallelTiming, EpromPulsesWidenUpTo25AndThenTheByteFails) {
   };
   for (const PulseCase& c : cases) {
     SCOPED_TRACE(c.device);
-    Bench bench;
-    empty_socket(bench, c.device);
-    bench.load({0xFF, 0xFF, 0x3C});
+    RoutineRig rig;
+    empty_socket(rig, c.device);
+    rig.load({0xFF, 0xFF, 0x3C});
     eprom_program(c.cmos);
     std::vector<uint64_t> expected;
     for (uint32_t k = 0; k < 25; ++k) expected.push_back(ns(c.first + k * c.step) + kAccessNs);
-    EXPECT_EQ(bus_strobes(bench.rig.writes()), expected);
-    ASSERT_EQ(bench.waits.size(), 1u);
-    EXPECT_NE(bench.waits[0].find("Error at 0x2"), std::string::npos);
-    EXPECT_NE(bench.waits[0].find(c.last_shown), std::string::npos);
-    EXPECT_EQ(bench.rig.vp.beeps, 1);
-    bench.expect_clean_end();
+    EXPECT_EQ(bus_strobes(rig.writes()), expected);
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find("Error at 0x2"), std::string::npos);
+    EXPECT_NE(rig.screens[0].find(c.last_shown), std::string::npos);
+    EXPECT_EQ(rig.vp.beeps, 1);
+    rig.expect_clean_end();
   }
 }
 
 TEST(ParallelTiming, At29SectorsAreLoadedWholeAndEachIsLeftToWrite) {
-  Bench bench;
-  empty_socket(bench, "AT29C256  (64)");
+  RoutineRig rig;
+  empty_socket(rig, "AT29C256  (64)");
   ASSERT_EQ(ps.sector_size, 64);
-  bench.load(std::vector<uint8_t>(199, 0xFF));  // an empty socket verifies 0xFF
+  rig.load(std::vector<uint8_t>(199, 0xFF));  // an empty socket verifies 0xFF
   at29_program();
   // Strobes between the long pauses: the three-cycle prefix and the sector's bytes.
   std::vector<int> loads;
   int strobes = 0;
   sim::Time last = 0;
   bool counting = false;
-  for (const sim::PortWrite& w : bench.rig.writes()) {
+  for (const sim::PortWrite& w : rig.writes()) {
     if (counting && w.at - last >= ns(40000)) {
       loads.push_back(strobes);
       strobes = 0;
@@ -102,21 +101,21 @@ TEST(ParallelTiming, At29SectorsAreLoadedWholeAndEachIsLeftToWrite) {
     }
   }
   EXPECT_EQ(loads, (std::vector<int>{3 + 64, 3 + 64, 3 + 64, 3 + 7}));
-  EXPECT_TRUE(bench.waits.empty());
-  EXPECT_EQ(bench.rig.vp.beeps, 0);
+  EXPECT_TRUE(rig.screens.empty());
+  EXPECT_EQ(rig.vp.beeps, 0);
   EXPECT_EQ(ps.work_addr, 199u);
-  bench.expect_clean_end();
+  rig.expect_clean_end();
 }
 
 TEST(ParallelTiming, At29BytesOfOneSectorFollowEachOtherWithinTheLoadWindow) {
-  Bench bench;
-  empty_socket(bench, "AT29C040  (512)");
-  bench.load(std::vector<uint8_t>(512, 0xFF));
+  RoutineRig rig;
+  empty_socket(rig, "AT29C040  (512)");
+  rig.load(std::vector<uint8_t>(512, 0xFF));
   at29_program();
   sim::Time previous = 0;
   uint64_t widest = 0;
   int strobes = 0;
-  for (const sim::PortWrite& w : bench.rig.writes()) {
+  for (const sim::PortWrite& w : rig.writes()) {
     if (w.address != kControl || !(w.value & chip_strobe) || !(w.value & data_drive)) continue;
     if (strobes++ > 0) widest = std::max<uint64_t>(widest, w.at - previous);
     previous = w.at;
@@ -189,15 +188,15 @@ TEST(ParallelTiming, SetupStrobeAndSettleTimesAreAtLeastTheRoutinesOwn) {
   };
   for (const GapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Bench bench;
-    ASSERT_NE(bench.select(c.device), nullptr);
-    bench.load({0x5A, 0x3C, 0x00});
-    bench.rig.board.set_recording(true);
+    RoutineRig rig;
+    ASSERT_NE(rig.select(c.device), nullptr);
+    rig.load({0x5A, 0x3C, 0x00});
+    rig.board.set_recording(true);
     c.routine();
-    const std::vector<uint64_t> measured = gaps(bench.rig.writes(), c.from, c.to);
+    const std::vector<uint64_t> measured = gaps(rig.writes(), c.from, c.to);
     ASSERT_FALSE(measured.empty());
     for (uint64_t g : measured) EXPECT_GE(g, c.at_least);
-    bench.expect_clean_end();
+    rig.expect_clean_end();
   }
 }
 

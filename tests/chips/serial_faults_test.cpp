@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 #include "serial_support.h"
@@ -29,19 +32,18 @@ uint16_t chip_config(const sim::PicChip& chip, uint32_t words) {
 // A word that read back right while programming and is wrong at the verify: the
 // configuration word (with its code protection) must not be written.
 TEST(SerialFaults, APicThatFailsItsVerifyGetsNoConfigurationWord) {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig;
   sim::PicChip* chip = insert_pic(rig, "16F84");
   for (int i = 0; i < kPicImageWords; ++i) pic_image[i] = 0x3FFF;
   for (uint32_t i = 0; i < ps.device_size; ++i) pic_image[i] = static_cast<uint16_t>(i * 7 & 0x3FFF);
   for (int k = 0; k < kPicDataBytes; ++k) pic_image[kPicDataIndex + k] = static_cast<uint16_t>(k);
   pic_image[kPicConfigIndex] = 0x000F;  // code protection on
-  chip->set_drift(5, 0x0001);
+  chip->faults().fading.push_back({5, 0x0001});
   pic_program();
-  ASSERT_EQ(waits.screens.size(), 1u);
-  EXPECT_NE(waits.screens[0].find("verifying PIC program area"), std::string::npos);
-  EXPECT_NE(waits.screens[0].find("error"), std::string::npos);
-  EXPECT_FALSE(waits.shown("blowing fuses"));
+  ASSERT_EQ(rig.screens.size(), 1u);
+  EXPECT_NE(rig.screens[0].find("verifying PIC program area"), std::string::npos);
+  EXPECT_NE(rig.screens[0].find("error"), std::string::npos);
+  EXPECT_FALSE(rig.shown("blowing fuses"));
   EXPECT_EQ(chip_config(*chip, 1024), 0x3FFF);
   EXPECT_FALSE(chip->code_protected());
   EXPECT_TRUE(rig.socket_unpowered());
@@ -117,13 +119,12 @@ std::vector<Frame> pic_frames(const Rig& rig) {
 }
 
 TEST(SerialFaults, The12C50xVerifyPausesBeforeEachReadFrame) {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig;
   insert_pic(rig, "12C508");
   std::fill(pic_image, pic_image + kPicImageWords, 0x0FFF);
   rig.board.set_recording(true);
   pic12_verify();
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   const std::vector<Frame> frames = pic_frames(rig);
   int reads = 0;
   for (size_t k = 0; k + 1 < frames.size(); ++k) {
@@ -138,15 +139,14 @@ TEST(SerialFaults, The12C50xVerifyPausesBeforeEachReadFrame) {
 // still program the model's cells in more pulses, but leave less margin than the
 // overprogramming is reckoned for.
 TEST(SerialFaults, The12C50xPulsesLastTheirFull100us) {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig;
   insert_pic(rig, "12C508");
   std::fill(pic_image, pic_image + kPicImageWords, 0x0FFF);
   for (uint16_t i = 0; i < 8; ++i) pic_image[i] = static_cast<uint16_t>(0x0A5 + i);
   pic_image[kPicConfigIndex] = 0x0FFF;
   rig.board.set_recording(true);
   pic12_program();
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   const std::vector<Frame> frames = pic_frames(rig);
   int pulses = 0;
   for (size_t k = 0; k + 1 < frames.size(); ++k) {
@@ -161,8 +161,7 @@ TEST(SerialFaults, The12C50xPulsesLastTheirFull100us) {
 // after STOP the routine waits 1 ms and then polls; with the one failed poll it carries
 // from byte to byte, that reaches about 9.3 ms (a 10 ms part fails at its second byte).
 TEST(SerialFaults, ASmallI2cPartAtItsLongestWriteTimeStillPrograms) {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig;
   sim::I2cEeprom* chip = insert_i2c(rig, "24C02");
   chip->set_write_time(9'000'000);
   chip->cycle_lo = chip->cycle_hi = 1.0;
@@ -170,7 +169,7 @@ TEST(SerialFaults, ASmallI2cPartAtItsLongestWriteTimeStillPrograms) {
   for (uint32_t j = 0; j < data.size(); ++j) buffer_put_byte(j, data[j]);
   ps.work_addr = static_cast<uint32_t>(data.size());
   i2c_program_small();
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   std::vector<uint8_t> got = chip->contents();
   got.resize(data.size());
   EXPECT_EQ(got, data);
@@ -181,8 +180,7 @@ TEST(SerialFaults, ASmallI2cPartAtItsLongestWriteTimeStillPrograms) {
 // The Microwire programming is not polled: its fixed write time covers a part as slow
 // as 6 ms a word.
 TEST(SerialFaults, ASlowMicrowirePartStillTakesEveryByte) {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig;
   sim::Microwire* chip = insert_microwire(rig, "93C46A");
   chip->set_write_time(6'000'000);
   chip->cycle_lo = chip->cycle_hi = 1.0;
@@ -196,7 +194,7 @@ TEST(SerialFaults, ASlowMicrowirePartStillTakesEveryByte) {
   std::vector<uint8_t> got = chip->contents();
   got.resize(data.size());
   EXPECT_EQ(got, data);
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   EXPECT_TRUE(rig.socket_unpowered());
 }
 
@@ -214,7 +212,7 @@ TEST(SerialFaults, EachKeyWaitFindsTheSocketInItsState) {
   } cases[] = {
       {"16F84 word fails", "16F84",
        [](sim::PicChip* c) {
-         c->set_stuck(3, 0, 0x0001);
+         c->faults().stuck.push_back({3, 0, 0x0001});
          pic_image[3] = 0x0001;
        },
        pic_program, false, "error"},
@@ -226,18 +224,17 @@ TEST(SerialFaults, EachKeyWaitFindsTheSocketInItsState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
-    KeyWaits waits{rig};
+    RoutineRig rig;
     sim::PicChip* chip = insert_pic(rig, c.device);
     const uint16_t erased = std::string_view(c.device).substr(0, 2) == "12" ? 0x0FFF : 0x3FFF;
     std::fill(pic_image, pic_image + kPicImageWords, erased);
     for (int k = 0; k < kPicDataBytes; ++k) pic_image[kPicDataIndex + k] = 0xFF;
     c.setup(chip);
     c.routine();
-    ASSERT_EQ(waits.lines.size(), 1u);
-    EXPECT_EQ(waits.lines[0].vcc, c.powered);
-    EXPECT_EQ(waits.lines[0].vpp, c.powered);
-    EXPECT_TRUE(waits.shown(c.shown));
+    ASSERT_EQ(rig.lines.size(), 1u);
+    EXPECT_EQ(rig.lines[0].vcc, c.powered);
+    EXPECT_EQ(rig.lines[0].vpp, c.powered);
+    EXPECT_TRUE(rig.shown(c.shown));
     EXPECT_TRUE(rig.socket_unpowered());
   }
 }

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <random>
 
-#include "chips/serial/serial.h"
+#include "app/main_loop.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "serial_support.h"
+#include "shell/pic_config.h"
+#include "shell/windows.h"
 
 using namespace serial_test;
 
@@ -16,25 +21,22 @@ namespace {
 using Routine = void (*)();
 
 struct I2cTest : ::testing::Test {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig{/*record_writes=*/true};
 
-  bool large() const { return ps.family == I2cLarge; }
-  Routine read() const { return large() ? i2c_read_large : i2c_read_small; }
-  Routine program() const { return large() ? i2c_program_large : i2c_program_small; }
-  Routine verify() const { return large() ? i2c_verify_large : i2c_verify_small; }
+  // The routine the program runs for the selected device.
+  static void run(ChipAction action) { route_chip_action(action)(); }
 
   std::vector<uint8_t> random_buffer(uint32_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     for (uint32_t j = 0; j < n; ++j) buffer_put_byte(j, gen() & 0xFF);
     ps.work_addr = n;
-    return buffer_bytes(n);
+    return rig.buffer(n);
   }
   void expect_one_error(const char* title) {
-    ASSERT_EQ(waits.screens.size(), 1u);
-    EXPECT_NE(waits.screens[0].find(title), std::string::npos) << waits.screens[0];
-    EXPECT_NE(waits.screens[0].find("error"), std::string::npos) << waits.screens[0];
-    EXPECT_FALSE(waits.lines.back().vcc);  // switched off before the key wait
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find(title), std::string::npos) << rig.screens[0];
+    EXPECT_NE(rig.screens[0].find("error"), std::string::npos) << rig.screens[0];
+    EXPECT_FALSE(rig.lines.back().vcc);  // switched off before the key wait
     EXPECT_TRUE(rig.socket_unpowered());
     EXPECT_EQ(progress_window.is_open, 0);
   }
@@ -53,24 +55,24 @@ TEST_P(I2cRoundTrip, ProgramCompareAndReadBack) {
   const uint32_t n = GetParam().program_bytes ? GetParam().program_bytes : ps.device_size;
   const std::vector<uint8_t> data = random_buffer(n, n);
 
-  program()();
-  EXPECT_TRUE(waits.screens.empty()) << waits.screens.front();
+  run(ChipAction::Program);
+  EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
   EXPECT_TRUE(rig.socket_unpowered());
   std::vector<uint8_t> expected = data;
   expected.resize(ps.device_size, 0xFF);
   EXPECT_EQ(chip->contents(), expected);
   EXPECT_EQ(ps.work_addr, n) << "programming leaves work_addr";
 
-  verify()();
-  EXPECT_TRUE(waits.screens.empty());
+  run(ChipAction::CoMpare);
+  EXPECT_TRUE(rig.screens.empty());
   EXPECT_EQ(ps.work_addr, ps.device_size);
 
   buffer_clear();
   for (uint32_t j = 0; j < ps.device_size; ++j) buffer_put_byte(j, 0);
   ps.work_addr = 0;
-  read()();
-  EXPECT_TRUE(waits.screens.empty());
-  const std::vector<uint8_t> got = buffer_bytes(ps.device_size);
+  run(ChipAction::Read);
+  EXPECT_TRUE(rig.screens.empty());
+  const std::vector<uint8_t> got = rig.buffer(ps.device_size);
   const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());
   EXPECT_EQ(diff.first, got.end()) << "first difference at " << (diff.first - got.begin());
   EXPECT_EQ(ps.work_addr, ps.device_size);
@@ -93,7 +95,7 @@ TEST_F(I2cTest, NothingToProgramOrCompareTouchesNoByte) {
   ps.work_addr = 0;
   i2c_program_large();
   i2c_verify_large();
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   EXPECT_EQ(chip->contents(), std::vector<uint8_t>(4096, 0x5A));
   EXPECT_EQ(progress_window.is_open, 0);
   EXPECT_TRUE(rig.socket_unpowered());
@@ -120,8 +122,8 @@ TEST_F(I2cTest, EmptySocketFailsAtTheFirstControlByte) {
       {i2c_verify_large, "comparing chip"},
   };
   for (const auto& c : cases) {
-    waits.screens.clear();
-    waits.lines.clear();
+    rig.screens.clear();
+    rig.lines.clear();
     select_device("24C32");  // and nothing in the socket
     buffer_put_byte(0, 0x77);
     ps.work_addr = 100;
@@ -157,7 +159,7 @@ TEST_F(I2cTest, EscEndsTheCompareBeforeALaterDifference) {
   rig.vp.push_key(platform::keys::Esc);
   i2c_verify_small();
   EXPECT_EQ(rig.vp.pending(), 0u);
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   EXPECT_TRUE(rig.socket_unpowered());
 }
 
@@ -171,7 +173,7 @@ TEST_F(I2cTest, EscEndsTheReadAfterTheByteInHand) {
   EXPECT_EQ(buffer_get_byte(1), 0x99);
   EXPECT_EQ(ps.buffer_state_text, "Chip dump");
   EXPECT_EQ(ps.work_addr, 256u);
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
   EXPECT_TRUE(rig.socket_unpowered());
 }
 
@@ -222,8 +224,7 @@ TEST(I2cPolls, AllowedPerByte) {
       {"24C256", i2c_program_large, {0xA0, 0x00, 0x01, 0x22}, 10},
   };
   for (const auto& c : cases) {
-    Rig fresh;
-    KeyWaits fresh_waits{fresh};
+    RoutineRig fresh;
     select_device(c.device);
     fresh.insert(std::make_unique<StuckAfterFirstWrite>(*sim::i2c_type(c.device)), c.device);
     fresh.board.set_recording(true);
@@ -231,7 +232,7 @@ TEST(I2cPolls, AllowedPerByte) {
     buffer_put_byte(1, 0x22);
     ps.work_addr = 2;
     c.program();
-    EXPECT_EQ(fresh_waits.screens.size(), 1u) << c.device;
+    EXPECT_EQ(fresh.screens.size(), 1u) << c.device;
     EXPECT_EQ(fresh.chip()->contents()[0], 0x11) << c.device;
     EXPECT_EQ(polls_after_last_write(fresh, c.second_write), c.polls) << c.device;
     EXPECT_TRUE(fresh.socket_unpowered());

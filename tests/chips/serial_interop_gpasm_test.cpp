@@ -10,7 +10,10 @@
 #include <string>
 
 #include "buffer/files.h"
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "serial_support.h"
 #include "sim/pic.h"
 

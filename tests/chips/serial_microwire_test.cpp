@@ -3,27 +3,30 @@
 
 #include <random>
 
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "serial_support.h"
+#include "shell/windows.h"
 
 using namespace serial_test;
 
 namespace {
 
 struct MicrowireTest : ::testing::Test {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig{/*record_writes=*/true};
 
   std::vector<uint8_t> random_buffer(uint32_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     for (uint32_t j = 0; j < ps.device_size; ++j) buffer_put_byte(j, gen() & 0xFF);
     ps.work_addr = n;
-    return buffer_bytes(ps.device_size);
+    return rig.buffer(ps.device_size);
   }
   // The bits DI carried on rising SK edges (DI is line_d0 inverted).
   std::string di_bits() { return clocked_bits(data_writes(rig), line_d1, line_d0, true, true); }
   void expect_clean(sim::Chip* chip) {
-    EXPECT_TRUE(waits.screens.empty());
+    EXPECT_TRUE(rig.screens.empty());
     EXPECT_EQ(rig.vp.beeps, 0);
     EXPECT_TRUE(rig.socket_unpowered());
     EXPECT_EQ(progress_window.is_open, 0);
@@ -44,7 +47,7 @@ TEST_P(MicrowireRoundTrip, ProgramAndReadBack) {
   ps.work_addr = 0;
   mw_read();
   expect_clean(chip);
-  EXPECT_EQ(buffer_bytes(ps.device_size), data);
+  EXPECT_EQ(rig.buffer(ps.device_size), data);
   EXPECT_EQ(ps.work_addr, ps.device_size);
   EXPECT_EQ(ps.buffer_state_text, "Chip dump");
 

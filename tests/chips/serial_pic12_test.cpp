@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <random>
 
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "platform/terminal.h"
 #include "serial_support.h"
+#include "shell/windows.h"
 #include "sim/pic.h"
 
 using namespace serial_test;
@@ -17,8 +21,7 @@ constexpr uint16_t kErased12 = 0x0FFF;
 constexpr uint16_t kChipConfig = 0xFFF;  // where the part keeps its configuration word
 
 struct Pic12Test : ::testing::Test {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig{/*record_writes=*/true};
 
   sim::PicChip* insert(std::string_view name) { return insert_pic(rig, name); }
   void erased_image() { std::fill(pic_image, pic_image + kPicImageWords, kErased12); }
@@ -29,9 +32,9 @@ struct Pic12Test : ::testing::Test {
     pic_image[kPicConfigIndex] = config;
   }
   void expect_one_error(const char* title, const char* text) {
-    ASSERT_EQ(waits.screens.size(), 1u);
-    EXPECT_NE(waits.screens[0].find(title), std::string::npos) << waits.screens[0];
-    EXPECT_NE(waits.screens[0].find(text), std::string::npos) << waits.screens[0];
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find(title), std::string::npos) << rig.screens[0];
+    EXPECT_NE(rig.screens[0].find(text), std::string::npos) << rig.screens[0];
     EXPECT_EQ(rig.vp.beeps, 1);
     EXPECT_TRUE(rig.socket_unpowered());
     EXPECT_EQ(progress_window.is_open, 0);
@@ -64,7 +67,7 @@ TEST_P(Pic12Program, ProgramsEveryWordButTheCalibrationAndTheConfiguration) {
   std::vector<uint16_t> image(pic_image, pic_image + kPicImageWords);
 
   pic12_program();
-  EXPECT_TRUE(waits.screens.empty()) << waits.screens.front();
+  EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
   EXPECT_TRUE(rig.socket_unpowered());
   EXPECT_EQ(chip->violations(), 0);
   EXPECT_EQ(progress_window.is_open, 0);
@@ -95,7 +98,7 @@ TEST_F(Pic12Test, SlowWordsGetThreeExtraPulsesForEachFailedOne) {
   rig.board.set_recording(true);
   rig.clear_writes();
   pic12_program();
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
 
   for (uint32_t i : {0u, 1u}) {
     const std::vector<int> cmds = commands_for_word(i);
@@ -113,7 +116,7 @@ TEST_F(Pic12Test, SlowWordsGetThreeExtraPulsesForEachFailedOne) {
 
 TEST_F(Pic12Test, WordThatNeverProgramsGetsTwentySixPulses) {
   sim::PicChip* chip = insert("12C509");
-  chip->set_stuck(2, 0x0001, 0);  // bit 0 of word 2 stays 1
+  chip->faults().stuck.push_back({2, 0x0001, 0});  // bit 0 of word 2 stays 1
   random_image(4, 0x0FEE);
   pic_image[2] &= ~1;
   rig.board.set_recording(true);
@@ -136,7 +139,7 @@ TEST_F(Pic12Test, VerifyMismatchNamesTheWordAddress) {
 
 TEST_F(Pic12Test, ConfigurationThatDoesNotReadBackIsReported) {
   sim::PicChip* chip = insert("12C508");
-  chip->set_stuck(kChipConfig, 0, 0x0004);
+  chip->faults().stuck.push_back({kChipConfig, 0, 0x0004});
   random_image(6, 0x0FEE);
   pic12_program();
   expect_one_error("programming PIC config area", "error");

@@ -6,9 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "platform/terminal.h"
 #include "serial_support.h"
+#include "shell/windows.h"
 #include "sim/pic.h"
 
 using namespace serial_test;
@@ -18,8 +22,7 @@ namespace {
 constexpr uint16_t kErased = 0x3FFF;
 
 struct Pic16Test : ::testing::Test {
-  Rig rig;
-  KeyWaits waits{rig};
+  RoutineRig rig{/*record_writes=*/true};
 
   sim::PicChip* insert(std::string_view name) { return insert_pic(rig, name); }
   // An image of the erased device: what programs and verifies without a change.
@@ -36,9 +39,9 @@ struct Pic16Test : ::testing::Test {
   }
   // The routine stopped once, with this text in this window, and left the socket off.
   void expect_one_error(const char* title, const char* text) {
-    ASSERT_EQ(waits.screens.size(), 1u);
-    EXPECT_NE(waits.screens[0].find(title), std::string::npos) << waits.screens[0];
-    EXPECT_NE(waits.screens[0].find(text), std::string::npos) << waits.screens[0];
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find(title), std::string::npos) << rig.screens[0];
+    EXPECT_NE(rig.screens[0].find(text), std::string::npos) << rig.screens[0];
     EXPECT_EQ(rig.vp.beeps, 1);
     EXPECT_TRUE(rig.socket_unpowered());
     EXPECT_EQ(progress_window.is_open, 0);
@@ -63,7 +66,7 @@ TEST_P(Pic16Program, ProgramsVerifiesAndReadsBackTheWholeDevice) {
   std::vector<uint16_t> image(pic_image, pic_image + kPicImageWords);
 
   pic_program();
-  EXPECT_TRUE(waits.screens.empty()) << waits.screens.front();
+  EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
   EXPECT_EQ(rig.vp.beeps, 0);
   EXPECT_TRUE(rig.socket_unpowered());
   EXPECT_EQ(chip->violations(), 0);
@@ -77,7 +80,7 @@ TEST_P(Pic16Program, ProgramsVerifiesAndReadsBackTheWholeDevice) {
   EXPECT_EQ(ps.pic_config, 0x3FF9);
 
   pic_verify();
-  EXPECT_TRUE(waits.screens.empty());
+  EXPECT_TRUE(rig.screens.empty());
 
   for (int i = 0; i < kPicImageWords; ++i) pic_image[i] = 0;
   ps.pic_config = 1;
@@ -115,7 +118,7 @@ TEST_P(Pic16Copy, ReadThenProgramKeepsTheConfigurationWord) {
   sim::PicChip* first = insert(c.device);
   random_image(9, c.config);
   pic_program();
-  ASSERT_TRUE(waits.screens.empty()) << waits.screens.front();
+  ASSERT_TRUE(rig.screens.empty()) << rig.screens.front();
   ASSERT_EQ(first->word(kPicConfigIndex), c.config);
   ASSERT_EQ(first->code_protected(), c.protect);
   const std::vector<uint16_t> original(pic_image, pic_image + ps.device_size);
@@ -128,7 +131,7 @@ TEST_P(Pic16Copy, ReadThenProgramKeepsTheConfigurationWord) {
 
   sim::PicChip* second = insert(c.device);
   pic_program();
-  EXPECT_TRUE(waits.screens.empty()) << waits.screens.front();
+  EXPECT_TRUE(rig.screens.empty()) << rig.screens.front();
   EXPECT_EQ(second->word(kPicConfigIndex), c.config);
   EXPECT_EQ(second->code_protected(), c.protect);
   EXPECT_EQ(second->violations(), 0);
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Pic16Test, ProgramAreaFailureStopsBeforeTheNextWord) {
   sim::PicChip* chip = insert("16F84");
-  chip->set_stuck(3, 0, 0x0001);  // bit 0 of word 3 reads 0
+  chip->faults().stuck.push_back({3, 0, 0x0001});  // bit 0 of word 3 reads 0
   random_image(1, 0x3FF9);
   pic_image[3] |= 1;
   pic_program();
@@ -198,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Pic16Test, ConfigurationThatDoesNotReadBackIsReported) {
   sim::PicChip* chip = insert("16F84");
-  chip->set_stuck(kPicConfigIndex, 0, 0x0004);  // watchdog bit reads 0
+  chip->faults().stuck.push_back({kPicConfigIndex, 0, 0x0004});  // watchdog bit reads 0
   random_image(3, 0x3FFD);
   pic_program();
   expect_one_error("programming PIC config area", "error");
@@ -279,14 +282,14 @@ TEST_P(Pic16Marks, ProgramAndVerifyMarkEvery19thWord) {
   erased_image();
   constexpr uint16_t kStop = 400;
   if (c.program) {
-    chip->set_stuck(kStop, 0, 0x0001);  // reads back 0x3FFE
+    chip->faults().stuck.push_back({kStop, 0, 0x0001});  // reads back 0x3FFE
     pic_program();
   } else {
     pic_image[kStop] = 0;
     pic_verify();
   }
-  ASSERT_EQ(waits.screens.size(), 1u);
-  const std::string& screen = waits.screens[0];
+  ASSERT_EQ(rig.screens.size(), 1u);
+  const std::string& screen = rig.screens[0];
   const std::string mark = "\u25A0";
   int marks = 0;
   for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1))

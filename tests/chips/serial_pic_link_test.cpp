@@ -1,7 +1,10 @@
 // The PIC serial link: bits, words and commands as they appear on the data register.
 #include <gtest/gtest.h>
 
-#include "chips/serial/serial.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/pic.h"
 #include "platform/pit.h"
 #include "serial_support.h"
 

@@ -1,5 +1,5 @@
 // Helpers of the serial routine tests: the device selections as the Device menu makes
-// them, the screen at each key wait, and the bits a recorded run clocked out.
+// them (the fixture is RoutineRig), and the bits a recorded run clocked out.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,16 +10,16 @@
 
 #include "app/catalogue.h"
 #include "app/pic_settings.h"
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "hw/port.h"
 #include "platform/sim_port.h"
 #include "platform/socket.h"
+#include "shell/state.h"
 #include "sim/board.h"
 #include "sim/i2c_eeprom.h"
 #include "sim/microwire.h"
 #include "sim/pic.h"
-#include "support/rig.h"
+#include "support/routine_rig.h"
 
 namespace serial_test {
 
@@ -62,31 +62,6 @@ inline sim::I2cEeprom* insert_i2c(Rig& rig, std::string_view name) {
 inline sim::Microwire* insert_microwire(Rig& rig, std::string_view name) {
   return insert_model<sim::Microwire>(rig, name, sim::microwire_type(name));
 }
-
-// The buffer's first n bytes.
-inline std::vector<uint8_t> buffer_bytes(uint32_t n) {
-  std::vector<uint8_t> v(n);
-  for (uint32_t j = 0; j < n; ++j) v[j] = buffer_get_byte(j);
-  return v;
-}
-
-// Every key wait answers Enter and keeps the screen as it was while waiting.
-struct KeyWaits {
-  explicit KeyWaits(Rig& rig) {
-    rig.vp.on_empty = [this, &rig]() -> uint16_t {
-      screens.push_back(rig.screen());
-      lines.push_back(rig.board.lines());
-      return platform::keys::Enter;
-    };
-  }
-  std::vector<std::string> screens;
-  std::vector<sim::BoardLines> lines;  // the socket's lines at each wait (Vpp: MCLR)
-  bool shown(std::string_view text) const {
-    for (const auto& s : screens)
-      if (s.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
 
 // The data-register writes of a recorded run.
 inline std::vector<uint8_t> data_writes(const Rig& rig) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "shell/state.h"
 #include "ui/window.h"
 
 namespace fuzz {

@@ -4,9 +4,10 @@
 
 #include <vector>
 
-#include "app/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/routine.h"
+#include "shell/state.h"
 #include "support/rig.h"
 
 namespace {

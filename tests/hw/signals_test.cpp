@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
 #include "hw/port.h"
 #include "platform/backend.h"
 #include "platform/ppdev.h"
 #include "platform/signals.h"
+#include "shell/state.h"
 
 namespace {
 

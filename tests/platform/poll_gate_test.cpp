@@ -7,9 +7,8 @@
 
 #include <vector>
 
-#include "app/state.h"
 #include "chips/parallel/parallel.h"
-#include "chips/parallel_support.h"
+#include "support/routine_rig.h"
 
 namespace {
 
@@ -97,14 +96,14 @@ struct GatedPresenter : platform::VirtualPresenter {
 };
 
 TEST(PollGate, EscStopsAReadThroughTheGate) {
-  parallel_test::Bench bench;
-  ASSERT_TRUE(bench.select("27C040"));
+  RoutineRig rig;
+  ASSERT_TRUE(rig.select("27C040"));
   GatedPresenter gp;
   platform::set_presenter(&gp);
   ps.read_break = 1;
   gp.esc_at = 100 * kMs;  // about 100,000 bytes into the read
   chip_read();
-  platform::set_presenter(&bench.rig.vp);
+  platform::set_presenter(&rig.vp);
   ASSERT_NE(gp.seen_at, 0u);
   EXPECT_LE(gp.seen_at - gp.esc_at, 2 * kMs);
   const uint64_t checks = gp.t / 1000;  // one a byte

@@ -12,8 +12,8 @@ using namespace sim;
 
 namespace {
 
-struct Rig {
-  explicit Rig(std::string_view name = "AT29C256  (64)") : chip(make_at29(name)), d(*chip) {
+struct At29Socket {
+  explicit At29Socket(std::string_view name = "AT29C256  (64)") : chip(make_at29(name)), d(*chip) {
     chip->busy_lo = chip->busy_hi = 1.0;  // 10 ms cycles
     chip->load_contents(std::vector<uint8_t>(chip->size(), 0x00));
     d.power();
@@ -35,7 +35,7 @@ struct Rig {
 }  // namespace
 
 TEST(At29Model, SectorLoadRewritesTheWholeSector) {
-  Rig r;
+  At29Socket r;
   r.prefix();
   r.load(0x0080, 10);  // 10 of the 64 bytes of sector 2
   r.d.wait(200 * kUs);
@@ -54,7 +54,7 @@ TEST(At29Model, SectorLoadRewritesTheWholeSector) {
 }
 
 TEST(At29Model, GapInTheLoadStartsTheWriteEarly) {
-  Rig r;
+  At29Socket r;
   r.prefix();
   r.load(0x0100, 4);
   r.d.wait(151 * kUs);
@@ -72,7 +72,7 @@ TEST(At29Model, LoadWindowIs150Us) {
   } cases[] = {{148 * kUs, 0x22}, {152 * kUs, 0xFF}};  // 0xFF: erased with the first load's sector
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rise_to_fall);
-    Rig r;
+    At29Socket r;
     r.d.write(0x0100, 0x11, 1 * kUs, c.rise_to_fall - 1 * kUs);  // the next write sets up for 1 us
     r.d.write(0x0101, 0x22);
     r.wait_written();
@@ -96,7 +96,7 @@ TEST(At29Model, ProtectionSequencesActOnlyWithALoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    At29Socket r;
     r.chip->protection = !c.protect;
     if (c.protect) {
       r.prefix(0xA0);
@@ -114,7 +114,7 @@ TEST(At29Model, ProtectionSequencesActOnlyWithALoad) {
 }
 
 TEST(At29Model, ByteForAnotherSectorAbandonsTheLoad) {
-  Rig r;
+  At29Socket r;
   r.prefix();
   r.load(0x0100, 4);
   r.d.write(0x0140, 0x99);  // next sector
@@ -127,7 +127,7 @@ TEST(At29Model, ByteForAnotherSectorAbandonsTheLoad) {
 }
 
 TEST(At29Model, ProtectionNeedsThePrefixOnEveryLoad) {
-  Rig r;
+  At29Socket r;
   r.chip->protection = true;
   r.load(0x0000, 8);
   r.d.wait(200 * kUs);
@@ -159,7 +159,7 @@ TEST(At29Model, ProductId) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r(c.name);
+    At29Socket r(c.name);
     ASSERT_EQ(r.chip->page_bytes(), c.sector);
     r.prefix(0x90);
     r.d.wait(10 * kMs);
@@ -182,7 +182,7 @@ TEST(At29Model, ChipErase) {
   } cases[] = {{"AT29C256  (64)", 10 * kMs}, {"AT29C010A (128)", 20 * kMs}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r(c.name);
+    At29Socket r(c.name);
     r.prefix(0x80);
     r.prefix(0x10);
     r.d.wait(c.takes - 1 * kMs);
@@ -193,8 +193,23 @@ TEST(At29Model, ChipErase) {
   }
 }
 
+// A marginal cell is reached only by its factor's number of chip erases: the earlier
+// ones leave it programmed while the rest of the chip is erased.
+TEST(At29Model, AMarginalCellNeedsRepeatedChipErases) {
+  At29Socket r;
+  r.chip->faults().slow.push_back({0x100, 4.0});
+  for (int erase = 1; erase <= 4; ++erase) {
+    SCOPED_TRACE(erase);
+    r.prefix(0x80);
+    r.prefix(0x10);
+    r.d.wait(11 * kMs);
+    EXPECT_EQ(r.d.read(0x0FF), 0xFF);
+    EXPECT_EQ(r.d.read(0x100), erase < 4 ? 0x00 : 0xFF);
+  }
+}
+
 TEST(At29Model, PowerLossDuringTheWriteLosesIt) {
-  Rig r;
+  At29Socket r;
   r.prefix();
   r.load(0x0000, 4);
   r.d.wait(1 * kMs);

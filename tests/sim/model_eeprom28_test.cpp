@@ -14,8 +14,8 @@ using namespace sim;
 
 namespace {
 
-struct Rig {
-  explicit Rig(std::string_view name = "28C256") : chip(make_eeprom28(name)), d(*chip) {
+struct Eeprom28Socket {
+  explicit Eeprom28Socket(std::string_view name = "28C256") : chip(make_eeprom28(name)), d(*chip) {
     chip->busy_lo = chip->busy_hi = 1.0;  // every cycle lasts tWC (5 ms)
     d.power();
   }
@@ -27,7 +27,7 @@ struct Rig {
 }  // namespace
 
 TEST(Eeprom28Model, WriteCycleGivesPollingStatusThenTheData) {
-  Rig r;
+  Eeprom28Socket r;
   r.d.write(0x1234, 0x3C);
   r.d.wait(200 * kUs);  // load window over: the cycle runs
   ASSERT_TRUE(r.chip->busy(r.d.t));
@@ -57,7 +57,7 @@ TEST(Eeprom28Model, PageLoadWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    Eeprom28Socket r;
     r.d.write(0x0100, 0x11, 1 * kUs, c.gap - 1 * kUs);  // the next write sets up for 1 us
     r.d.write(0x0101, 0x22);
     r.d.wait(100 * kUs);
@@ -101,7 +101,7 @@ TEST(PageWriteModel, CycleTimeVariesWithinItsRange) {
 }
 
 TEST(Eeprom28Model, OnlyLoadedBytesAreWrittenBothWays) {
-  Rig r;
+  Eeprom28Socket r;
   r.chip->load_contents(std::vector<uint8_t>(0x8000, 0x00));
   r.d.write(0x0041, 0xA5);
   r.wait_ready();
@@ -111,7 +111,7 @@ TEST(Eeprom28Model, OnlyLoadedBytesAreWrittenBothWays) {
 }
 
 TEST(Eeprom28Model, ByteForAnotherPageLandsInTheLoadedPage) {
-  Rig r;  // 64-byte pages
+  Eeprom28Socket r;  // 64-byte pages
   r.d.write(0x0040, 0x01);
   r.d.write(0x0085, 0x02);  // page 2, offset 5: goes to 0x0045
   r.wait_ready();
@@ -123,12 +123,12 @@ TEST(Eeprom28Model, ByteForAnotherPageLandsInTheLoadedPage) {
 TEST(Eeprom28Model, WritesTheChipRefuses) {
   struct Case {
     const char* what;
-    void (*drive)(Rig&);
+    void (*drive)(Eeprom28Socket&);
     int violations;
   };
   const Case cases[] = {
       {"within 5 ms of power-up",
-       [](Rig& r) {
+       [](Eeprom28Socket& r) {
          r.d.set([](SocketPins& p) { p.vcc = false; });
          r.d.wait(1 * kMs);
          r.d.set([](SocketPins& p) { p.vcc = true; });
@@ -137,13 +137,13 @@ TEST(Eeprom28Model, WritesTheChipRefuses) {
        },
        0},
       {"unpowered",
-       [](Rig& r) {
+       [](Eeprom28Socket& r) {
          r.d.set([](SocketPins& p) { p.vcc = false; });
          r.d.write(0x10, 0x00);
        },
        1},
       {"OE low",
-       [](Rig& r) {
+       [](Eeprom28Socket& r) {
          r.d.drive(0x10, 0x00);
          r.d.set([](SocketPins& p) { p.oe_n = false; p.we_n = false; });
          r.d.wait(1 * kUs);
@@ -151,17 +151,17 @@ TEST(Eeprom28Model, WritesTheChipRefuses) {
        },
        0},
       {"CE high",
-       [](Rig& r) {
+       [](Eeprom28Socket& r) {
          r.d.set([](SocketPins& p) { p.ce_n = true; });
          r.d.write(0x10, 0x00);
          r.d.set([](SocketPins& p) { p.ce_n = false; });
        },
        0},
-      {"a 10 ns glitch on WE", [](Rig& r) { r.d.write(0x10, 0x00, 10 * kNs); }, 0},
+      {"a 10 ns glitch on WE", [](Eeprom28Socket& r) { r.d.write(0x10, 0x00, 10 * kNs); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    Eeprom28Socket r;
     c.drive(r);
     r.d.set([](SocketPins& p) { p.vcc = true; });
     r.d.wait(20 * kMs);
@@ -171,7 +171,7 @@ TEST(Eeprom28Model, WritesTheChipRefuses) {
 }
 
 TEST(Eeprom28Model, AddressChangeDuringWritePulse) {
-  Rig r;
+  Eeprom28Socket r;
   r.d.drive(0x10, 0x00);
   r.d.set([](SocketPins& p) { p.we_n = false; });
   r.d.set([](SocketPins& p) { p.address = 0x11; });
@@ -184,7 +184,7 @@ TEST(Eeprom28Model, AddressChangeDuringWritePulse) {
 TEST(Eeprom28Model, SoftwareDataProtection) {
   for (const char* name : {"28C256", "28C65"}) {  // the 8 KB part decodes 1555/0AAA
     SCOPED_TRACE(name);
-    Rig r(name);
+    Eeprom28Socket r(name);
     const uint32_t u1 = 0x5555 & (r.chip->size() - 1), u2 = 0x2AAA & (r.chip->size() - 1);
     auto prefixed = [&](uint32_t a, uint8_t v) {
       r.d.write(u1, 0xAA);
@@ -224,14 +224,14 @@ TEST(Eeprom28Model, SoftwareDataProtection) {
 }
 
 TEST(Eeprom28Model, UnfinishedCommandIsData) {
-  Rig r;
+  Eeprom28Socket r;
   r.d.write(0x5555, 0xAA);  // could begin the prefix; the window ends it as a data byte
   r.wait_ready();
   EXPECT_EQ(r.d.read(0x5555), 0xAA);
 }
 
 TEST(Eeprom28Model, InjectedFaults) {
-  Rig r;
+  Eeprom28Socket r;
   r.chip->faults().write_time_factor = 3.0;
   r.chip->faults().stuck.push_back({0x30, 0x00, 0x80});  // D7 never set
   r.d.write(0x30, 0xFF);

@@ -13,8 +13,8 @@ using namespace sim;
 
 namespace {
 
-struct Rig {
-  explicit Rig(std::string_view name) : chip(make_eprom(name)), d(*chip) {
+struct EpromSocket {
+  explicit EpromSocket(std::string_view name) : chip(make_eprom(name)), d(*chip) {
     d.set([](SocketPins& p) { p.vcc = true; p.ce_n = true; p.pgm_n = true; });
     d.wait(1 * kMs);
   }
@@ -62,7 +62,7 @@ const PinoutCase kPinouts[] = {
 TEST(EpromModel, PulseProgramsOnlyWithVpp) {
   for (const PinoutCase& c : kPinouts) {
     SCOPED_TRACE(c.name);
-    Rig r(c.name);
+    EpromSocket r(c.name);
     r.kind = c.kind;
     r.chip->set_thresholds(500 * kUs, 500 * kUs);
     r.pulse(0x123, 0x00, 10 * kMs, /*with_vpp=*/false);
@@ -75,7 +75,7 @@ TEST(EpromModel, PulseProgramsOnlyWithVpp) {
 }
 
 TEST(EpromModel, BitsClearOnceTheirPulseTimeAddsUp) {
-  Rig r("27C256");
+  EpromSocket r("27C256");
   r.chip->set_thresholds(300 * kUs, 300 * kUs);
   const struct {
     Time width;
@@ -88,7 +88,7 @@ TEST(EpromModel, BitsClearOnceTheirPulseTimeAddsUp) {
 }
 
 TEST(EpromModel, SeededThresholdsMakeSomeBytesNeedMorePulses) {
-  Rig r("27C256");  // CMOS: 100-400 us a bit
+  EpromSocket r("27C256");  // CMOS: 100-400 us a bit
   int done_after_one = 0;
   for (uint32_t a = 0; a < 64; ++a) {
     r.pulse(a, 0x00, 150 * kUs);
@@ -100,7 +100,7 @@ TEST(EpromModel, SeededThresholdsMakeSomeBytesNeedMorePulses) {
   for (uint32_t a = 0; a < 64; ++a) EXPECT_EQ(r.read(a), 0x00) << a;
 
   // The same seed gives the same cells; another seed other ones.
-  Rig same("27C256"), other("27C256");
+  EpromSocket same("27C256"), other("27C256");
   other.chip->faults().seed = 99;
   int differ = 0;
   for (uint32_t a = 0; a < 64; ++a) {
@@ -111,7 +111,7 @@ TEST(EpromModel, SeededThresholdsMakeSomeBytesNeedMorePulses) {
 }
 
 TEST(EpromModel, BitsOnlyGoFromOneToZeroUntilUvLight) {
-  Rig r("27C64");
+  EpromSocket r("27C64");
   r.kind = EpromPinout::PgmPulse;
   r.pulse(0x10, 0x0F, 1 * kMs);
   r.pulse(0x10, 0xF0, 1 * kMs);  // asks for ones where zeros are: stays 0
@@ -121,7 +121,7 @@ TEST(EpromModel, BitsOnlyGoFromOneToZeroUntilUvLight) {
 }
 
 TEST(EpromModel, NmosPartsNeedMilliseconds) {
-  Rig r("2764");  // NMOS: 1-5 ms a bit
+  EpromSocket r("2764");  // NMOS: 1-5 ms a bit
   r.kind = EpromPinout::PgmPulse;
   r.pulse(0, 0x00, 500 * kUs);
   EXPECT_EQ(r.read(0), 0xFF);
@@ -144,7 +144,7 @@ TEST(EpromModel, Pin27IsAnAddressOnThe27C256) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.pulse == On::Pin27 ? " pin 27" : " CE"));
-    Rig r(c.name);
+    EpromSocket r(c.name);
     r.chip->set_thresholds(100 * kUs, 100 * kUs);
     // Pin 27 pulses with CE where the part keeps it (low on a PGM part, high on the
     // 27C256); CE pulses with PGM high.
@@ -208,7 +208,7 @@ TEST(EpromModel, ShortSetupBeforeAPulseWarns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r("27C256");
+    EpromSocket r("27C256");
     SocketPins before = ready;
     c.before(before);
     r.d.set([&](SocketPins& p) { p = before; });
@@ -227,7 +227,7 @@ TEST(EpromModel, ShortSetupBeforeAPulseWarns) {
 }
 
 TEST(EpromModel, OutputsFloatUnlessEnabled) {
-  Rig r("27C512");
+  EpromSocket r("27C512");
   r.kind = EpromPinout::CeOeVpp;
   r.pulse(7, 0x12, 1 * kMs);
   const struct {
@@ -252,19 +252,19 @@ TEST(EpromModel, OutputsFloatUnlessEnabled) {
 TEST(EpromModel, MisuseIsRecorded) {
   struct Case {
     const char* what;
-    void (*drive)(Rig&);
+    void (*drive)(EpromSocket&);
     bool violation;
     const char* text;
   };
   const Case cases[] = {
       {"Vpp before Vcc",
-       [](Rig& r) {
+       [](EpromSocket& r) {
          r.d.set([](SocketPins& p) { p.vcc = false; });
          r.d.vpp(true);
        },
        true, "Vpp applied without Vcc"},
       {"address moves during the pulse",
-       [](Rig& r) {
+       [](EpromSocket& r) {
          r.d.vpp(true);
          r.d.drive(0x10, 0x00);
          r.d.wait(2 * kUs);
@@ -276,7 +276,7 @@ TEST(EpromModel, MisuseIsRecorded) {
        },
        true, "address changed during a program pulse"},
       {"data moves during the pulse",
-       [](Rig& r) {
+       [](EpromSocket& r) {
          r.d.vpp(true);
          r.d.drive(0x10, 0x00);
          r.d.wait(2 * kUs);
@@ -286,12 +286,12 @@ TEST(EpromModel, MisuseIsRecorded) {
          r.d.set([](SocketPins& p) { p.ce_n = true; });
        },
        true, "data changed during a program pulse"},
-      {"pulse far wider than nominal", [](Rig& r) { r.pulse(0x10, 0x00, 5 * kMs); }, false,
+      {"pulse far wider than nominal", [](EpromSocket& r) { r.pulse(0x10, 0x00, 5 * kMs); }, false,
        "program pulse wider than the nominal maximum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r("27C256");
+    EpromSocket r("27C256");
     c.drive(r);
     ASSERT_EQ(r.chip->findings().size(), 1u);
     EXPECT_EQ(r.chip->findings()[0].violation, c.violation);
@@ -300,7 +300,7 @@ TEST(EpromModel, MisuseIsRecorded) {
 }
 
 TEST(EpromModel, InjectedFaults) {
-  Rig r("27C256");
+  EpromSocket r("27C256");
   r.chip->set_thresholds(200 * kUs, 200 * kUs);
   r.chip->faults().stuck.push_back({0x20, 0x01, 0x00});  // bit 0 never clears
   r.chip->faults().slow.push_back({0x21, 3.0});

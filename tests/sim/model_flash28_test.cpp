@@ -16,8 +16,8 @@ namespace {
 
 constexpr Time kStrobe = 6700;  // ns
 
-struct Rig {
-  explicit Rig(std::string_view name = "28F256") : chip(make_flash28(name)), d(*chip) {
+struct Flash28Socket {
+  explicit Flash28Socket(std::string_view name = "28F256") : chip(make_flash28(name)), d(*chip) {
     d.power();
     d.vpp(true);
     d.wait(10 * kUs);
@@ -50,7 +50,7 @@ struct Rig {
 }  // namespace
 
 TEST(Flash28Model, WithoutVppItIsARom) {
-  Rig r;
+  Flash28Socket r;
   r.d.vpp(false);
   EXPECT_EQ(r.program(0x10, 0x00), 0xFF);
   r.cmd(0, 0x90);
@@ -69,7 +69,7 @@ TEST(Flash28Model, Identifier) {
   } cases[] = {{"28F256", 0xB9}, {"28F010", 0xB4}, {"28F020", 0xBD}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r(c.name);
+    Flash28Socket r(c.name);
     r.cmd(0, 0x90);
     EXPECT_EQ(r.d.read(0), 0x89);
     EXPECT_EQ(r.d.read(1), c.device);
@@ -86,7 +86,7 @@ TEST(Flash28Model, Identifier) {
 // A bit is weakly programmed from half its charge on: a normal read sees it, the
 // verify (margin) read does not until the full charge.
 TEST(Flash28Model, ProgramPulsesAndMarginReads) {
-  Rig r;
+  Flash28Socket r;
   r.chip->set_program_thresholds(15 * kUs, 15 * kUs);
   const struct {
     Time time;          // wait between the data write and C0
@@ -116,7 +116,7 @@ TEST(Flash28Model, VerifyReadIsAMarginReadFrom6UsOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.command} << " read after " << std::dec << c.after << " ns");
-    Rig r;
+    Flash28Socket r;
     r.chip->set_program_thresholds(15 * kUs, 15 * kUs);
     r.cmd(0x20, 0x40);
     r.d.write(0x20, 0x00, kStrobe, 20 * kUs);  // 10 us by the stop timer: weak, not programmed
@@ -144,7 +144,7 @@ TEST(Flash28Model, ShortProgramPulseWarns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    Flash28Socket r;
     r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));  // zero pass done
     if (c.erase) {
       r.erase_pulse(0x10, c.time);
@@ -159,13 +159,13 @@ TEST(Flash28Model, ShortProgramPulseWarns) {
 }
 
 TEST(Flash28Model, StopTimerEndsTheProgramPulse) {
-  Rig r;
+  Flash28Socket r;
   r.chip->set_program_thresholds(15 * kUs, 15 * kUs);
   EXPECT_EQ(r.program(0x20, 0x00, 1 * kMs), 0xFF) << "one pulse gives at most 10 us";
 }
 
 TEST(Flash28Model, EraseWithZeroPassVerifiesWithoutWarning) {
-  Rig r;
+  Flash28Socket r;
   r.chip->erase_lo = r.chip->erase_hi = 25 * kMs;
   r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));  // after the zero pass
   const uint8_t expect[] = {0x00, 0x00, 0xFF};  // 10, 20, 30 ms
@@ -181,7 +181,7 @@ TEST(Flash28Model, EraseWithZeroPassVerifiesWithoutWarning) {
 }
 
 TEST(Flash28Model, EraseWithoutZeroPassWarns) {
-  Rig r;
+  Flash28Socket r;
   r.chip->erase_lo = r.chip->erase_hi = 10 * kMs;
   std::vector<uint8_t> image(r.chip->size(), 0xFF);
   image[5] = 0x0F;
@@ -193,7 +193,7 @@ TEST(Flash28Model, EraseWithoutZeroPassWarns) {
 }
 
 TEST(Flash28Model, EraseSetupNeedsTheSecond20) {
-  Rig r;
+  Flash28Socket r;
   r.chip->erase_lo = r.chip->erase_hi = 10 * kMs;
   r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
   r.cmd(0, 0x20);
@@ -209,7 +209,7 @@ TEST(Flash28Model, OverEraseDamageLeaksAColumn) {
   } cases[] = {{0, 0x00}, {1, 0xFF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
-    Rig r;
+    Flash28Socket r;
     r.chip->over_erase_damage = c.damage;
     r.chip->set_program_thresholds(5 * kUs, 5 * kUs);
     r.erase_pulse(0);  // on an erased array: every cell over-erased once
@@ -219,7 +219,7 @@ TEST(Flash28Model, OverEraseDamageLeaksAColumn) {
 }
 
 TEST(Flash28Model, ChipThatNeverErases) {
-  Rig r;
+  Flash28Socket r;
   r.chip->faults().never_erases = true;
   r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
   for (int i = 0; i < 30; ++i) EXPECT_EQ(r.erase_pulse(0), 0x00);

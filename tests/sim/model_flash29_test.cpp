@@ -16,8 +16,8 @@ namespace {
 
 using Cycles = std::vector<std::pair<uint32_t, uint8_t>>;
 
-struct Rig {
-  explicit Rig(std::string_view name = "29F010", bool fixed_times = true) : chip(make_flash29(name)), d(*chip) {
+struct Flash29Socket {
+  explicit Flash29Socket(std::string_view name = "29F010", bool fixed_times = true) : chip(make_flash29(name)), d(*chip) {
     if (fixed_times) {  // 7 us, 1 s, 0.5 s a sector
       chip->program_lo = chip->program_hi = 7 * kUs;
       chip->erase_lo = chip->erase_hi = 1.0;
@@ -51,7 +51,7 @@ constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2 = 0x0
 }  // namespace
 
 TEST(Flash29Model, ProgramShowsStatusUntilDone) {
-  Rig r;
+  Flash29Socket r;
   r.program(0x1234, 0x5A);  // D7 = 0
   const uint8_t s1 = r.d.read(0x1234), s2 = r.d.read(0x1234);
   EXPECT_EQ(s1 & kDq7, kDq7);
@@ -63,7 +63,7 @@ TEST(Flash29Model, ProgramShowsStatusUntilDone) {
 }
 
 TEST(Flash29Model, ProgrammingAOneOverAZeroTimesOut) {
-  Rig r;
+  Flash29Socket r;
   r.program(0x10, 0x0F);
   r.d.wait(20 * kUs);
   r.program(0x10, 0xF0);
@@ -90,7 +90,7 @@ TEST(Flash29Model, InvalidSequencesReturnToRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    Flash29Socket r;
     r.send(c.cycles);
     r.d.write(0x0400, 0x00);  // would be the data cycle
     r.d.wait(1 * kMs);
@@ -100,15 +100,15 @@ TEST(Flash29Model, InvalidSequencesReturnToRead) {
 }
 
 TEST(Flash29Model, UnlockDecodesFifteenAddressBits) {
-  Rig r;
+  Flash29Socket r;
   r.send({{0x1D555, 0xAA}, {0x0AAAA, 0x55}, {0x15555, 0xA0}, {0x40, 0x00}});  // upper bits ignored
   r.d.wait(20 * kUs);
   EXPECT_EQ(r.d.read(0x40), 0x00);
-  Rig narrow;
+  Flash29Socket narrow;
   narrow.send({{0x0555, 0xAA}, {0x02AA, 0x55}, {0x0555, 0xA0}, {0x40, 0x00}});
   narrow.d.wait(20 * kUs);
   EXPECT_EQ(narrow.d.read(0x40), 0xFF) << "a part decoding A14-A0 needs 5555/2AAA";
-  Rig b_part;
+  Flash29Socket b_part;
   b_part.chip->unlock_mask = 0x7FF;
   b_part.send({{0x0555, 0xAA}, {0x02AA, 0x55}, {0x0555, 0xA0}, {0x40, 0x00}});
   b_part.d.wait(20 * kUs);
@@ -122,7 +122,7 @@ TEST(Flash29Model, Autoselect) {
   } cases[] = {{"29F010", 0x20}, {"29F040", 0xA4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r(c.name);
+    Flash29Socket r(c.name);
     r.send({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x90}});
     EXPECT_EQ(r.d.read(0x00), 0x01);
     EXPECT_EQ(r.d.read(0x01), c.device);
@@ -137,7 +137,7 @@ TEST(Flash29Model, Autoselect) {
 }
 
 TEST(Flash29Model, ChipErase) {
-  Rig r;
+  Flash29Socket r;
   r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
   r.chip_erase();
   r.d.wait(500 * kMs);
@@ -150,7 +150,7 @@ TEST(Flash29Model, ChipErase) {
 }
 
 TEST(Flash29Model, SectorErase) {
-  Rig r;  // 29F010: 16 KB sectors
+  Flash29Socket r;  // 29F010: 16 KB sectors
   r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
   r.send({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x8000, 0x30}});
   EXPECT_EQ(r.d.read(0x8000) & kDq3, 0) << "window open";
@@ -167,7 +167,7 @@ TEST(Flash29Model, SectorErase) {
 // Each operation's time is drawn from the seed: a byte programs in 7-16 us, a chip
 // erase takes 0.5-1.0 s, a sector erase 0.25-0.5 s.
 TEST(Flash29Model, OperationTimesAreDrawnWithinTheirRanges) {
-  Rig r("29F010", /*fixed_times=*/false);
+  Flash29Socket r("29F010", /*fixed_times=*/false);
   std::set<Time> program;
   for (uint32_t a = 0; a < 16; ++a) {
     r.program(a, 0x00);
@@ -197,7 +197,7 @@ TEST(Flash29Model, OperationTimesAreDrawnWithinTheirRanges) {
 // DQ2 toggles on reads in a sector being erased; it stands still in the other sectors
 // and while a byte programs.
 TEST(Flash29Model, Dq2TogglesOnlyInASectorBeingErased) {
-  Rig r;
+  Flash29Socket r;
   r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
   r.program(0x0100, 0x00);
   const uint8_t p1 = r.d.read(0x0100), p2 = r.d.read(0x0100);
@@ -223,7 +223,7 @@ TEST(Flash29Model, OtherWriteInTheSectorWindowCancelsTheErase) {
   } cases[] = {{"reset", 0x0000, 0xF0}, {"a data byte", 0x8000, 0x55}, {"an unlock cycle", 0x5555, 0xAA}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    Flash29Socket r;
     r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
     r.sector_erase(0x8000);
     r.d.write(c.address, c.data);  // well within the window
@@ -246,7 +246,7 @@ TEST(Flash29Model, EraseFaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig r;
+    Flash29Socket r;
     c.inject(r.chip->faults());
     r.chip->load_contents(std::vector<uint8_t>(r.chip->size(), 0x00));
     r.chip_erase();
@@ -257,7 +257,7 @@ TEST(Flash29Model, EraseFaults) {
 }
 
 TEST(Flash29Model, PowerLossDuringAnOperationIsAViolation) {
-  Rig r;
+  Flash29Socket r;
   r.chip_erase();
   r.d.set([](SocketPins& p) { p.vcc = false; });
   EXPECT_EQ(r.chip->violations(), 1);

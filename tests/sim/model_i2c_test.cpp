@@ -8,6 +8,7 @@
 
 #include "sim/i2c_eeprom.h"
 #include "support/findings.h"
+#include "support/pin_driver.h"
 
 namespace {
 
@@ -18,22 +19,13 @@ using sim::kMs;
 using sim::kUs;
 
 // A bus master on the board's side of SDA (true = released), 2 us between changes.
-struct I2cBus {
-  explicit I2cBus(const char* type) : chip(static_cast<I2cEeprom*>(sim::make_chip(type).release())) {
+struct I2cBus : SerialPinDriver<I2cEeprom> {
+  explicit I2cBus(const char* type) : SerialPinDriver(type, 2 * kUs) {
     p.vcc = true;
     p.clock = true;
     wait(kMs);
   }
-  std::unique_ptr<I2cEeprom> chip;
-  sim::SocketPins p;
-  Time t = 0;
-
-  void wait(Time ns) {
-    t += ns;
-    chip->pins_changed(p, t);
-  }
-  void step() { wait(2 * kUs); }
-  bool sda() { return p.data && chip->serial_out(t); }
+  bool sda() { return line(); }
   void sda_to(bool level) {
     p.data = level;
     step();
@@ -307,7 +299,7 @@ TEST(I2cModel, FaultsAndPowerRules) {
   I2cBus bus("24C32");
   bus.chip->set_write_time(12 * kMs);
   bus.chip->cycle_lo = 1.0;
-  bus.chip->set_stuck(0x100, 0x00, 0x80);
+  bus.chip->faults().stuck.push_back({0x100, 0x00, 0x80});
   EXPECT_TRUE(bus.write_bytes(0x100, {0xFF}));
   bus.wait(10 * kMs);
   EXPECT_EQ(bus.random_read(0x100), -1);  // still in its (slow) write cycle

@@ -8,6 +8,7 @@
 
 #include "sim/microwire.h"
 #include "support/findings.h"
+#include "support/pin_driver.h"
 
 namespace {
 
@@ -18,21 +19,12 @@ using sim::kMs;
 using sim::kUs;
 
 // A Microwire master: DI set while SK is low, 2 us between changes.
-struct MwBus {
-  explicit MwBus(const char* type) : chip(static_cast<Microwire*>(sim::make_chip(type).release())) {
+struct MwBus : SerialPinDriver<Microwire> {
+  explicit MwBus(const char* type) : SerialPinDriver(type, 2 * kUs) {
     p.vcc = true;
     p.data = false;
     wait(kMs);
   }
-  std::unique_ptr<Microwire> chip;
-  sim::SocketPins p;
-  Time t = 0;
-
-  void wait(Time ns) {
-    t += ns;
-    chip->pins_changed(p, t);
-  }
-  void step() { wait(2 * kUs); }
   bool dout() { return chip->serial_out(t); }
   void cs(bool level) {
     p.cs = level;
@@ -252,7 +244,7 @@ TEST(MicrowireModel, CycleTimesVaryWithinTheirRanges) {
 TEST(MicrowireModel, StuckBitsReadInContentsToo) {
   MwBus bus("93C46A");
   bus.chip->load_contents(std::vector<uint8_t>(128, 0x55));
-  bus.chip->set_stuck(9, 0x80, 0x01);  // bit 7 reads 1, bit 0 reads 0
+  bus.chip->faults().stuck.push_back({9, 0x80, 0x01});  // bit 7 reads 1, bit 0 reads 0
   EXPECT_EQ(bus.read(9), 0xD4u);
   EXPECT_EQ(bus.chip->contents()[9], 0xD4);
   EXPECT_EQ(bus.chip->contents()[8], 0x55);

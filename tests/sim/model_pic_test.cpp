@@ -8,6 +8,7 @@
 
 #include "sim/pic.h"
 #include "support/findings.h"
+#include "support/pin_driver.h"
 
 namespace {
 
@@ -33,18 +34,8 @@ enum Cmd : uint8_t {
 };
 
 // Drives the pins the way a programmer would: 1 us between line changes.
-struct PicPins {
-  explicit PicPins(const char* type) : chip(static_cast<PicChip*>(sim::make_chip(type).release())) {}
-  std::unique_ptr<PicChip> chip;
-  sim::SocketPins p;
-  Time t = 0;
-
-  void wait(Time ns) {
-    t += ns;
-    chip->pins_changed(p, t);
-  }
-  void step() { wait(kUs); }
-  bool line() { return p.data && chip->serial_out(t); }
+struct PicPins : SerialPinDriver<PicChip> {
+  explicit PicPins(const char* type) : SerialPinDriver(type, kUs) {}
 
   void enter() {
     p.vcc = true;
@@ -314,7 +305,7 @@ TEST(PicModel, SlowCycleAndStuckBitsAreInjected) {
   PicPins pic("16F84");
   pic.chip->set_write_time(15 * kMs);
   pic.chip->cycle_lo = 1.0;
-  pic.chip->set_stuck(1, 0x0000, 0x0001);  // bit 0 of word 1 reads 0
+  pic.chip->faults().stuck.push_back({1, 0x0000, 0x0001});  // bit 0 of word 1 reads 0
   pic.enter();
   pic.program(0x2222);  // the 12 ms wait is too short now
   EXPECT_EQ(pic.read(), 0x3FFF);

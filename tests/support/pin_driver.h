@@ -6,8 +6,12 @@
 //   d.power();                      // Vcc on, then the power-up wait
 //   d.write(0x1234, 0x5A);          // one WE pulse (WE-written parts)
 //   uint8_t v = d.read(0x1234);     // one read cycle (OE falls, then rises again)
+//
+// SerialPinDriver does the same for a serial model of a catalogue type: the test's
+// bus master sets `p` and steps; the data line reads as both sides leave it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "sim/cell_array.h"
@@ -73,4 +77,23 @@ struct PinDriver {
     wait(1 * sim::kUs);
     return v.value_or(0xFF);
   }
+};
+
+template <class Model>
+struct SerialPinDriver {
+  SerialPinDriver(const char* type, sim::Time step_ns)
+      : chip(static_cast<Model*>(sim::make_chip(type).release())), step_ns(step_ns) {}
+
+  std::unique_ptr<Model> chip;
+  sim::SocketPins p{};
+  sim::Time t = 0;
+  sim::Time step_ns;  // between two line changes
+
+  void wait(sim::Time ns) {
+    t += ns;
+    chip->pins_changed(p, t);
+  }
+  void step() { wait(step_ns); }
+  // The shared data line: low when the board or the chip pulls it low.
+  bool line() { return p.data && chip->serial_out(t); }
 };

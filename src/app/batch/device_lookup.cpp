@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/state.h"
+#include "shell/state.h"
 
 // The first eight groups are the DeviceFamily codes.
 static_assert(static_cast<int>(DeviceGroup::Eprom27C) == Eprom27C &&

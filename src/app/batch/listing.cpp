@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "app/main_loop.h"
-#include "app/state.h"
-#include "app/status_panel.h"
+#include "shell/state.h"
+#include "shell/status_panel.h"
 #include "sim/wiring.h"
 
 namespace {

@@ -34,6 +34,8 @@ bool set_id_codes(sim::Chip& chip, uint8_t manufacturer, uint8_t device) {
 // A fault of the chip's cells; false when the model has no such fault.
 bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
   const auto mask = static_cast<uint16_t>(f.arg);
+  sim::CellFaults* faults = nullptr;
+  const bool bytewide = dynamic_cast<sim::ByteWideChip*>(&chip) != nullptr;
   if (auto* c = dynamic_cast<sim::ByteWideChip*>(&chip)) {
     if (f.address >= c->size()) {
       error = "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(c->size()) + " bytes)";
@@ -43,24 +45,23 @@ bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
       error = "--sim-fault: the bits of a byte are 00 to FF";
       return true;
     }
-    sim::CellFaults& faults = c->faults();
-    switch (f.kind) {
-      case FaultKind::StuckHigh: faults.stuck.push_back({f.address, static_cast<uint8_t>(mask), 0}); return true;
-      case FaultKind::StuckLow: faults.stuck.push_back({f.address, 0, static_cast<uint8_t>(mask)}); return true;
-      case FaultKind::Slow: faults.slow.push_back({f.address, static_cast<double>(f.arg)}); return true;
-      case FaultKind::NeverErases: faults.never_erases = true; return true;
-      default: return false;
-    }
-  }
-  if (auto* c = dynamic_cast<sim::SerialChip*>(&chip)) {
+    faults = &c->faults();
+  } else if (auto* c = dynamic_cast<sim::SerialChip*>(&chip)) {
     // Cells as the model numbers them: bytes of the EEPROMs, words of a PIC.
-    switch (f.kind) {
-      case FaultKind::StuckHigh: c->set_stuck(f.address, mask, 0); return true;
-      case FaultKind::StuckLow: c->set_stuck(f.address, 0, mask); return true;
-      default: return false;
-    }
+    faults = &c->faults();
   }
-  return false;
+  if (faults == nullptr) return false;
+  switch (f.kind) {
+    case FaultKind::StuckHigh: faults->stuck.push_back({f.address, mask, 0}); return true;
+    case FaultKind::StuckLow: faults->stuck.push_back({f.address, 0, mask}); return true;
+    case FaultKind::NeverErases: faults->never_erases = true; return true;
+    // Pulse counts and erase times follow the slow factor in the byte-wide models.
+    case FaultKind::Slow:
+      if (!bytewide) return false;
+      faults->slow.push_back({f.address, static_cast<double>(f.arg)});
+      return true;
+    default: return false;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // AT29C sector flash: written a sector at a time under software data protection
 // (each sector's load opened by the protected-write prefix, then left to the chip's
 // own write cycle), product identification, and the chip-erase command.
-#include "app/state.h"
+#include <cstdio>
+
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -76,14 +78,14 @@ void at29_program() {
     if (--bytes_left == 0) {
       bytes_left = ps.sector_size;
       sector_write_wait();
-      win_printf(progress_window, "  Sector Size = %d : write setcor %d\r", ps.sector_size,
-                 sector_no);
+      sayf(Pane::Progress, Said::Progress, "  Sector Size = %d : write setcor %d\r",
+           ps.sector_size, sector_no);
       need_prefix = true;
       ++sector_no;
     }
   }
   sector_write_wait();
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   ps.work_addr = entry_work_addr;
 
   control_write(data_drive, false);
@@ -103,15 +105,20 @@ void at29_read_id() {
   const uint8_t manufacturer = read_data_byte();
   shift_address_keep_d1(1);
   const uint8_t device = read_data_byte();
-  win_printf(progress_window, "Manufacturer = 0x%X :Device ID = 0x%X", unsigned{manufacturer},
-             unsigned{device});
-  read_key();
+  char text[64];
+  std::snprintf(text, sizeof text, "Manufacturer = 0x%X :Device ID = 0x%X", unsigned{manufacturer},
+                unsigned{device});
+  Message result{Said::Result, text};
+  result.maker = manufacturer;
+  result.device = device;
+  say(Pane::Progress, result);
+  wait_key(Wait::Done);
   pit_delay(20);
   send(kIdExit);
   pit_delay(30000);
   pit_delay(30000);
   power_off();
-  win_close(progress_window);
+  close_pane(Pane::Progress);
 }
 
 void at29_erase() {
@@ -128,7 +135,7 @@ void at29_erase() {
     for (int i = 0; i < 6; ++i) pit_delay(30000);
   }
   power_off();
-  win_printf(progress_window, "-----erase completed-----");
-  read_key();
-  win_close(progress_window);
+  say(Pane::Progress, {Said::Done, "-----erase completed-----"});
+  wait_key(Wait::Done);
+  close_pane(Pane::Progress);
 }

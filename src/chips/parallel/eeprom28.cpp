@@ -1,13 +1,13 @@
 // Parallel EEPROM programming: one plain byte write per attempt, a write-cycle wait
 // that only grows over the run, a read-back after each attempt (shown in
-// info_window), up to 20 attempts a byte; then the range is read back once.
-#include "app/state.h"
+// the info pane), up to 20 attempts a byte; then the range is read back once.
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -21,13 +21,13 @@ constexpr uint16_t kMaxWait = 15000;
 constexpr CycleForm kByteWrite{true, true, 0, AddressShift::fast, 0, true, 0, 0, 2};
 
 void show_write_attempt(uint32_t address, uint8_t out, uint8_t in, uint16_t wait) {
-  win_printf(info_window, "address = 0x%lX\n out = 0x%X\n in  = 0x%X\n Twc = %d mS\r ",
-             static_cast<unsigned long>(address), unsigned{out}, unsigned{in}, wait / 1000);
+  sayf(Pane::Info, Said::Progress, "address = 0x%lX\n out = 0x%X\n in  = 0x%X\n Twc = %d mS\r ",
+       static_cast<unsigned long>(address), unsigned{out}, unsigned{in}, wait / 1000);
 }
 
 void close_both() {
-  win_close(progress_window);
-  win_close(info_window);
+  close_pane(Pane::Progress);
+  close_pane(Pane::Info);
 }
 
 }  // namespace
@@ -35,8 +35,7 @@ void close_both() {
 void eeprom28_program() {
   uint16_t write_wait = kFirstWait;
   offset_prompt();
-  win_open(info_window, 55, 15, 22, 6, nullptr, make_attr(15, 9), make_attr(4, 7),
-           make_attr(3, 1), 1);
+  front().info_open(InfoPane::WriteCycle);
   progress_open("programming chip", 4);
   power_on_at_once(true);  // at once, without the power-up waits
   shift_address_fast(0);
@@ -56,11 +55,11 @@ void eeprom28_program() {
       show_write_attempt(i, b, r, write_wait);
       if (r == b) break;
       if (attempt == kMaxAttempts) {
-        win_printf(progress_window, "error");
+        say(Pane::Progress, {Said::Failure, "error", address, r, b});
         routine_beep();
         power_off();
         control_write(vpp_off, true);
-        read_key();
+        wait_key(Wait::Failure);
         close_both();
         power_off();
         return;
@@ -77,13 +76,15 @@ void eeprom28_program() {
   progress = progress_start();
   for (uint32_t i = 0; i < extent; ++i) {
     shift_address_fast(device_address_we(i));
-    if (read_data_byte_fast() != buffer_get_byte(i)) {
-      error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
-      win_close(progress_window);
+    const uint8_t got = read_data_byte_fast();
+    const uint8_t wanted = buffer_get_byte(i);
+    if (got != wanted) {
+      error_stop_at("", device_address(i), got, wanted);
+      close_pane(Pane::Progress);
       power_off();
       return;
     }
     progress_step(progress);
   }
-  routine_end(&progress_window);
+  routine_end(Pane::Progress);
 }

@@ -1,13 +1,13 @@
 // UV EPROM programming: pulse-and-verify with a pulse that widens after every failed
 // read-back, up to 25 pulses a byte; bytes that are 0xFF in the buffer stay erased.
 // Then the whole range is read back against the buffer.
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -50,14 +50,17 @@ uint8_t pulse_and_read(uint32_t address, uint8_t b, uint16_t width) {
   return read_data_byte_fast();
 }
 
-void fail(uint32_t i, bool vpp_write) {
+// got: what the last read-back gave, wanted: the buffer byte.
+void fail(uint32_t i, uint8_t got, uint8_t wanted, bool vpp_write) {
   power_off();
-  win_printf(progress_window, "Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+  char text[kFailureTextSize];
+  error_at_text(text, "", device_address(i));
+  say(Pane::Progress, {Said::Failure, text, device_address(i), got, wanted});
   routine_beep();
   if (vpp_write) control_write(vpp_off, true);
-  read_key();
-  win_close(progress_window);
-  win_close(info_window);
+  wait_key(Wait::Failure);
+  close_pane(Pane::Progress);
+  close_pane(Pane::Info);
   power_off();
 }
 
@@ -66,11 +69,10 @@ void fail(uint32_t i, bool vpp_write) {
 void eprom_program(uint16_t cmos) {
   const PulseTiming& timing = cmos ? kCmos : kNmos;
   offset_prompt();
-  win_open(info_window, 55, 15, 22, 3, nullptr, make_attr(15, 9), make_attr(1, 7),
-           make_attr(3, 1), 1);
+  front().info_open(InfoPane::PulseWidth);
   progress_open("programming chip", 4);
   uint16_t pulse_width = timing.first;
-  win_printf(info_window, timing.first_text, pulse_width / timing.unit);
+  sayf(Pane::Info, Said::Progress, timing.first_text, pulse_width / timing.unit);
   power_up();
   control_write(chip_strobe, false);
   pit_delay(10);
@@ -83,20 +85,21 @@ void eprom_program(uint16_t cmos) {
     const uint8_t b = buffer_get_byte(i);
     if (b != 0xFF) {
       for (int attempt = 1;; ++attempt) {
-        if (pulse_and_read(device_address(i), b, pulse_width) == b) {
+        const uint8_t got = pulse_and_read(device_address(i), b, pulse_width);
+        if (got == b) {
           pulse_width = timing.start;
           break;
         }
-        if (attempt == kMaxPulses) return fail(i, true);
+        if (attempt == kMaxPulses) return fail(i, got, b, true);
         pulse_width += timing.step;
-        win_printf(info_window, timing.text, pulse_width / timing.unit);
+        sayf(Pane::Info, Said::Progress, timing.text, pulse_width / timing.unit);
       }
     }
     progress_step(progress);
   }
 
   control_write(vpp_off, true);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   progress_open("verifying chip", 1);
   control_write(data_drive, false);
   // A part whose strobe is its chip enable is enabled by the read-backs; when no byte
@@ -108,10 +111,11 @@ void eprom_program(uint16_t cmos) {
     const uint8_t wanted = buffer_get_byte(i);
     for (int reads = 0;; ++reads) {
       shift_address_fast(device_address(i));
-      if (read_data_byte_fast() == wanted) break;
-      if (reads == kVerifyRetries) return fail(i, false);
+      const uint8_t got = read_data_byte_fast();
+      if (got == wanted) break;
+      if (reads == kVerifyRetries) return fail(i, got, wanted, false);
     }
     progress_step(progress);
   }
-  routine_end(&info_window, &progress_window);
+  routine_end(Pane::Info, Pane::Progress);
 }

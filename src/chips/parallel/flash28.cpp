@@ -2,13 +2,13 @@
 // commands, up to 20 tries a byte; chip erase with erase-setup / erase-verify pulses,
 // up to 1,000 in all, after a pass that programs every byte to 0x00 unless the fast
 // erase is chosen. Vpp is on for the whole programming pass and the whole erase.
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -83,14 +83,16 @@ void flash28_program() {
   Progress progress = progress_start();
   for (uint32_t i = 0; i < extent; ++i) {
     const uint8_t b = zero_pass ? 0x00 : buffer_get_byte(i);
-    for (int attempt = 1; program_byte_once(device_address(i), b) != b; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
+      const uint8_t got = program_byte_once(device_address(i), b);
+      if (got == b) break;
       if (attempt == kMaxAttempts) {
         power_off();
-        win_printf(progress_window, "error");
+        say(Pane::Progress, {Said::Failure, "error", device_address(i), got, b});
         routine_beep();
         control_write(vpp_off, true);
-        read_key();
-        win_close(progress_window);
+        wait_key(Wait::Failure);
+        close_pane(Pane::Progress);
         power_off();
         // The zero pass set work_addr to the whole device; the buffer's extent is
         // not the erase's business.
@@ -101,7 +103,7 @@ void flash28_program() {
     progress_step(progress);
   }
   control_write(vpp_off, true);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   ps.work_addr = entry_work_addr;
   if (zero_pass) return;
 
@@ -123,13 +125,14 @@ void flash28_erase() {
   uint32_t erase_addr = 0;
   erase_pulse();
   while (erase_addr < ps.device_size) {
-    if (erase_verify() != 0xFF) {
+    const uint8_t got = erase_verify();
+    if (got != 0xFF) {
       if (pulses == kMaxErasePulses) {
-        win_printf(progress_window, "error");
+        say(Pane::Progress, {Said::Failure, "error", erase_addr + ps.address_offset, got, 0xFF});
         routine_beep();
         control_set(vpp_off, true);
         power_off();
-        read_key();
+        wait_key(Wait::Failure);
         break;
       }
       ++pulses;
@@ -143,7 +146,7 @@ void flash28_erase() {
   power_off();
   control_write(vpp_off, true);
   ps.prezero_for_erase = 0;
-  win_close(progress_window);
+  close_pane(Pane::Progress);
 }
 
 // The identifier codes: with Vpp on, command 90, then reads at address 0 (manufacturer)

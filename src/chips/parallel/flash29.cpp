@@ -2,13 +2,13 @@
 // read back until it is right (the user may give up with Esc), then the range is
 // verified; chip erase with the six-cycle sequence, polled until the chip reads
 // 0xFF (Esc gives up). The unlock cycles go to 0x5555 and 0x2AAA without the offset.
-#include "app/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ uint8_t read_back_when_ready(uint8_t expected) {
 
 // Esc while waiting for the device: the message, a key, and the socket off.
 void interrupted(const char* message) {
-  win_printf(progress_window, "%s", message);
-  read_key();
-  win_close(progress_window);
+  say(Pane::Progress, {Said::Failure, message});
+  wait_key(Wait::Interrupted);
+  close_pane(Pane::Progress);
   prog_mode_exit();
 }
 
@@ -102,12 +102,13 @@ void flash29_program() {
     // The byte is ready when it reads back; a byte still wrong after the longest
     // program time is read again at each key press.
     for (uint8_t r = read_back_when_ready(b); r != b; r = read_data_byte()) {
-      if (is_esc(read_key())) return interrupted("            program interrupted!");
+      if (is_esc(wait_key(Wait::ProgramReread)))
+        return interrupted("            program interrupted!");
       pit_delay(1);
     }
     progress_step(progress);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   ps.work_addr = entry_work_addr;
 
   verify_pass(extent, VerifyPass{2, 1, "", false});
@@ -135,10 +136,10 @@ void flash29_erase() {
   do {
     if (esc_waiting()) return interrupted("            erase interrupted!");
   } while (read_data_byte() != 0xFF);
-  win_printf(progress_window, "     erase completed");
-  read_key();
+  say(Pane::Progress, {Said::Done, "     erase completed"});
+  wait_key(Wait::Done);
   power_off();
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
 }
 

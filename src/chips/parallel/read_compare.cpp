@@ -1,11 +1,12 @@
 // Reading, blank check and compare of byte-wide chips.
-#include "app/state.h"
-#include "app/status_panel.h"
+#include <cstdio>
+
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ void read_into_buffer(bool write_enable) {
   }
   routine_beep();
   ps.work_addr = ps.device_size;
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   power_off();
   write_control();
   ps.buffer_state_text = "Chip Dump";
-  status_redraw();
+  status_refresh();
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ void check_bytes(uint32_t count, Check byte_ok) {
     progress_step(progress);
     if (abort_key()) break;
   }
-  routine_end(&progress_window);
+  routine_end(Pane::Progress);
 }
 
 }  // namespace
@@ -80,8 +81,9 @@ void chip_blank_check() {
   release_pgm_if_pin27();
   check_bytes(ps.device_size, [](uint32_t i) {
     shift_address_fast(device_address(i));
-    if (read_data_byte_fast() == 0xFF) return true;
-    error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+    const uint8_t got = read_data_byte_fast();
+    if (got == 0xFF) return true;
+    error_stop_at("", device_address(i), got, std::nullopt);
     return false;
   });
 }
@@ -96,8 +98,10 @@ void chip_compare() {
   pit_delay(5);
   check_bytes(extent, [](uint32_t i) {
     shift_address(device_address(i));
-    if (read_data_byte_fast() == buffer_get_byte(i)) return true;
-    error_stop("Error at 0x%lX", static_cast<unsigned long>(device_address(i)));
+    const uint8_t got = read_data_byte_fast();
+    const uint8_t wanted = buffer_get_byte(i);
+    if (got == wanted) return true;
+    error_stop_at("", device_address(i), got, wanted);
     return false;
   });
 }
@@ -118,8 +122,10 @@ void chip_compare_we() {
       got = read_data_byte();
       if (got == wanted) return true;
     }
-    error_stop(" Error at 0x%lX g = 0x%X buf = 0x%X", static_cast<unsigned long>(device_address(i)),
-               unsigned{got}, unsigned{wanted});
+    char text[kFailureTextSize];
+    std::snprintf(text, sizeof text, " Error at 0x%lX g = 0x%X buf = 0x%X",
+                  static_cast<unsigned long>(device_address(i)), unsigned{got}, unsigned{wanted});
+    error_stop({Said::Failure, text, device_address(i), got, wanted});
     return false;
   });
 }

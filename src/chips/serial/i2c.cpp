@@ -13,15 +13,14 @@
 // address, and a read transaction fetches one byte without acknowledge. A write is a
 // byte write; the device then ignores its address until the write cycle is over
 // (acknowledge polling), and the byte is read back at once.
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
-#include "chips/serial/serial.h"
-#include "chips/parallel/conventions.h"
+#include "chips/serial/i2c.h"
+#include "chips/serial/serial_lines.h"
+#include "chips/steps.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "ui/window.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -162,12 +161,12 @@ void i2c_read(bool large) {
     progress_step(bar);
     if (abort_key()) break;
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   power_off();
   control_write(data_drive, false);
   ps.work_addr = ps.device_size;
   ps.buffer_state_text = "Chip dump";
-  status_redraw();
+  status_refresh();
 }
 
 void i2c_program(bool large) {
@@ -185,7 +184,7 @@ void i2c_program(bool large) {
     polls = large ? 0 : 1;
     progress_step(bar);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   power_off();
   control_write(data_drive, false);
 }
@@ -203,7 +202,7 @@ void i2c_verify(bool large) {
     progress_step(bar);
     if (abort_key()) break;
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   ps.work_addr = ps.device_size;
 }
@@ -266,11 +265,11 @@ uint16_t i2c_select_read() {
 }
 
 void i2c_fail() {
-  win_printf(progress_window, "error");
+  say(Pane::Progress, {Said::Failure, "error"});
   hardware_test(1);
   power_off();
   control_write(vpp_off, true);
-  read_key();
+  wait_key(Wait::Failure);
 }
 
 void i2c_read_small() { i2c_read(false); }

@@ -11,13 +11,13 @@
 //
 // Programming write-enables the device, erases it whole and writes one word per
 // instruction with a fixed write time; nothing is read back.
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
-#include "chips/serial/serial.h"
-#include "chips/parallel/conventions.h"
+#include "chips/serial/microwire.h"
+#include "chips/serial/serial_lines.h"
+#include "chips/steps.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -141,13 +141,13 @@ void mw_read() {
     select(false);
     progress_step(bar);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   socket_off();
   data_write(line_d0, true);
   control_write(data_drive, false);
   ps.work_addr = ps.device_size;
   ps.buffer_state_text = "Chip dump";
-  status_redraw();
+  status_refresh();
 }
 
 void mw_program() {
@@ -182,7 +182,7 @@ void mw_program() {
     select(false);
     progress_step(bar);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   socket_off();
   control_write(data_drive, false);
 }

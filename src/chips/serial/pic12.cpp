@@ -6,16 +6,14 @@
 // A word is programmed by pulses (Load Data, Begin Programming, 99.7 us, End
 // Programming) until it reads back right, at most 26, followed by three times as many
 // extra pulses as failed; the configuration word gets a fixed train of 100 pulses.
-#include "app/state.h"
-#include "app/status_panel.h"
 #include "buffer/buffer.h"
-#include "chips/serial/pic_config.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/pic.h"
 #include "chips/serial/pic_shared.h"
-#include "chips/serial/serial.h"
-#include "chips/parallel/conventions.h"
+#include "chips/steps.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "ui/window.h"
+#include "shell/state.h"
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;
@@ -86,25 +84,25 @@ void pic12_program() {
     if (!program_word(i)) {
       prog_mode_exit();
       routine_beep();
-      win_printf(progress_window, "error");
-      read_key();
-      win_close(progress_window);
+      say(Pane::Progress, {Said::Failure, "error"});
+      wait_key(Wait::Failure);
+      close_pane(Pane::Progress);
       return;
     }
     pic_command(kPicIncrement);
     progress_step(bar);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
 
   if (pic12_verify_check() == 0) {
-    win_close(progress_window);
+    close_pane(Pane::Progress);
     prog_mode_exit();
     control_write(data_drive, false);
     return;
   }
 
   progress_open("programming PIC config area", kColourProgram);
-  win_printf(progress_window, "                    blowing fuses");
+  say_progress("                    blowing fuses");
   ps.pic_config = pic_image[kPicConfigIndex];
   restart_at_config();
   pit_delay(kConfigSettle);
@@ -117,13 +115,13 @@ void pic12_program() {
   if (!config_matches(r, ps.pic_config)) {
     prog_mode_drop();
     routine_beep();
-    win_printf(progress_window, "error");
-    read_key();
-    win_close(progress_window);
+    say(Pane::Progress, {Said::Failure, "error"});
+    wait_key(Wait::Failure);
+    close_pane(Pane::Progress);
     return;
   }
   pit_delay(kFinalWait);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   control_write(data_drive, false);
 }
@@ -135,7 +133,7 @@ uint16_t pic12_verify_check() {
   pic_begin();
   pic_command(kPicIncrement);
   if (!pic_shared::verify_words(words, bar, kLoadPause, true)) return 0;
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   control_write(data_drive, false);
   return 1;
@@ -151,26 +149,16 @@ void pic12_read() {
   pic_begin();
   pic_command(kPicIncrement);
   pic_shared::read_words(words, bar);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_exit();
   prog_mode_enter();  // back at the configuration word
   pic_command(kPicReadProgram);
   // The whole 12-bit word is kept, as for the 16C84 family.
-  pic_image[kPicConfigIndex] = pic_read_word() & pic_config_layout(PicPart::C50x).word_mask;
+  pic_image[kPicConfigIndex] = pic_read_word() & pic_config_bits(PicPart::C50x).word_mask;
   ps.pic_config = pic_image[kPicConfigIndex];
   pic12_show_config();
   prog_mode_exit();
   control_write(data_drive, false);
   ps.buffer_state_text = "PicDump";
-  status_redraw();
-}
-
-void pic12_show_config() {
-  static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "iRC\n", "eRC\n"};
-  // These parts keep code protection in bit 3 and master clear in bit 4: the fields
-  // pic_pwrt_bits and pic_cp_bits carry them.
-  pic_config_decode();
-
-  pic_shared::conf_window_show(ps.pic_pwrt_bits == 0, " Master Clear: ", ps.pic_cp_bits != 0,
-                               kOscillator[ps.pic_osc]);
+  status_refresh();
 }

@@ -9,16 +9,17 @@
 //
 // The 16C62x are EPROM parts without a data EEPROM: their data EEPROM steps are left
 // out, and their whole program memory (device_size words) is covered.
-#include "app/state.h"
-#include "app/status_panel.h"
+#include <cstdio>
+#include <string_view>
+
 #include "buffer/buffer.h"
-#include "chips/serial/pic_config.h"
+#include "buffer/pic_config.h"
+#include "chips/serial/pic.h"
 #include "chips/serial/pic_shared.h"
-#include "chips/serial/serial.h"
-#include "chips/parallel/conventions.h"
+#include "chips/steps.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "ui/window.h"
+#include "shell/state.h"
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;
@@ -46,11 +47,11 @@ uint16_t& data_word(uint16_t k) { return pic_image[kPicDataIndex + k]; }
 
 // A word or byte did not program: the device is switched off, the user told.
 void program_failed() {
-  win_printf(progress_window, "error");
+  say(Pane::Progress, {Said::Failure, "error"});
   prog_mode_exit();
   routine_beep();
-  read_key();
-  win_close(progress_window);
+  wait_key(Wait::Failure);
+  close_pane(Pane::Progress);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ void pic_program() {
     pit_delay(kFramePause);
     progress_step(bar);
   }
-  win_close(progress_window);
+  close_pane(Pane::Progress);
 
   if (has_data_eeprom()) {
     prog_mode_enter();  // the counter restarts at data EEPROM address 0
@@ -109,18 +110,18 @@ void pic_program() {
       pic_command(kPicIncrement);
       progress_step(data_bar);
     }
-    win_close(progress_window);
+    close_pane(Pane::Progress);
   }
 
   // The configuration word goes last, and only onto a device that verified.
   if (pic_verify_check() == 1) {
     control_write(data_drive, true);
     progress_open("programming PIC config area", kColourProgram);
-    win_printf(progress_window, "                    blowing fuses");
+    say_progress("                    blowing fuses");
     pic_program_config();
   }
   pit_delay(kFinalWait);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   power_off();
   control_write(vpp_off, true);
   control_write(data_drive, false);
@@ -147,7 +148,7 @@ uint16_t pic_verify_check() {
   progress_open("verifying PIC program area", kColourVerify);
   pic_begin();
   if (!pic_shared::verify_words(words, bar, 0, false)) return 0;
-  win_close(progress_window);
+  close_pane(Pane::Progress);
 
   if (has_data_eeprom()) {
     prog_mode_enter();
@@ -158,17 +159,19 @@ uint16_t pic_verify_check() {
       pic_command(kPicReadData);
       const uint16_t r = pic_read_word() & kByteMask;
       if (r != data_word(k)) {
-        win_printf(progress_window, "Error at 0x%X", k);
+        char text[32];
+        std::snprintf(text, sizeof text, "Error at 0x%X", unsigned{k});
+        say(Pane::Progress, {Said::Failure, text, k, r, data_word(k)});
         routine_beep();
         power_off();
-        read_key();
-        win_close(progress_window);
+        wait_key(Wait::Failure);
+        close_pane(Pane::Progress);
         return 0;
       }
       pic_command(kPicIncrement);
       progress_step(data_bar);
     }
-    win_close(progress_window);
+    close_pane(Pane::Progress);
   }
   pic_end();
   return 1;
@@ -182,7 +185,7 @@ void pic_read() {
   progress_open("reading PIC program area", kColourRead);
   pic_begin();
   pic_shared::read_words(words, bar);
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   prog_mode_enter();
 
   if (has_data_eeprom()) {
@@ -204,17 +207,8 @@ void pic_read() {
   ps.pic_config = pic_image[kPicConfigIndex];
   pic_show_config();
 
-  win_close(progress_window);
+  close_pane(Pane::Progress);
   pic_end();
   ps.buffer_state_text = "PicDump";
-  status_redraw();
-}
-
-void pic_show_config() {
-  static constexpr const char* kOscillator[4] = {"LP\n", "XT\n", "HS\n", "RS\n"};
-  // The fields hold the shown states: pic_pwrt_bits 8 when the timer is on, whichever
-  // way the part's bit counts.
-  pic_config_decode();
-  pic_shared::conf_window_show(ps.pic_cp_bits == 0, " PowerUpTimer: ", ps.pic_pwrt_bits != 0,
-                               kOscillator[ps.pic_osc]);
+  status_refresh();
 }

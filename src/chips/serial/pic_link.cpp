@@ -10,7 +10,7 @@
 //                  the line; sampled after the falling edge
 //   pic_command    6 bits, least significant first, framed by 5-tick pauses
 //   data frames    16 clocks: a 0, 14 bits least significant first, a 0
-#include "chips/serial/serial.h"
+#include "chips/serial/pic.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 

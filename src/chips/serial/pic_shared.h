@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "chips/parallel/conventions.h"
-#include "chips/serial/serial.h"
+#include "chips/serial/pic.h"
+#include "chips/steps.h"
 
 namespace pic_shared {
 
@@ -21,11 +21,6 @@ inline bool config_matches(uint16_t read_back, uint16_t config) {
 // Program words a routine covers: the selected size, kept out of the configuration
 // area of PicImage.
 inline uint32_t program_words(uint32_t words) { return std::min(words, kPicProgramWordsMax); }
-
-// The four lines of conf_window, opened when it is not on the screen yet and cleared:
-// code protection, the part's second option under its label, the watchdog (from
-// pic_wdt_bits) and the oscillator.
-void conf_window_show(bool protect, const char* second_label, bool second, const char* oscillator);
 
 // The program-word walks from the device's current address, one word a step: Read
 // Data and its frame, Increment Address, a progress mark.

@@ -1,5 +1,5 @@
 // The clocked read shared by the two-wire and three-wire serial EEPROMs.
-#include "chips/serial/serial.h"
+#include "chips/serial/serial_lines.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 

@@ -1,10 +1,11 @@
 // The status panel: what the buffer holds, the selected device, the options, the port,
 // and the DIP switches of the board as the selected device needs them.
-#include "app/status_panel.h"
+#include "shell/status_panel.h"
 
 #include <array>
 
-#include "app/state.h"
+#include "shell/dialog.h"
+#include "shell/state.h"
 
 Window status_window;
 
@@ -53,8 +54,7 @@ constexpr int kValueWidth = 17;  // interior 30, label 12, one cell kept free
 
 void status_redraw() {
   win_close(status_window);
-  win_open(status_window, 19, 10, 32, 14, "STATUS", make_attr(15, 9), make_attr(1, 7),
-           make_attr(3, 4), 1);
+  dialog_open(status_window, 19, 10, 32, 14, "STATUS", 1, make_attr(3, 4));
   win_clear(status_window);
 
   struct Line {

@@ -1,9 +1,7 @@
-// The one global record of the run, and the windows that all commands share.
+// The one global record of the run.
 #pragma once
 #include <cstdint>
 #include <string>
-
-#include "ui/window.h"
 
 enum DeviceFamily : uint16_t {
   Eprom27C = 0,
@@ -65,11 +63,6 @@ struct ProgramState {
 };
 
 extern ProgramState ps;
-
-// Shared windows (each opened by its user at its own place).
-extern Window info_window;
-extern Window progress_window;
-extern Window conf_window;
 
 // Back to the start-up defaults (tests; the program starts with them).
 void state_reset();

@@ -1,10 +1,11 @@
 // Configuration-word layouts of the PICs, and the option fields taken from and put
 // back into the word.
-#include "chips/serial/pic_config.h"
+#include "buffer/pic_config.h"
 
 #include <string_view>
 
-#include "app/state.h"
+#include "shell/front.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ constexpr uint16_t kWatchdogBit = 0x04;
 constexpr uint16_t kOscillatorBits = 0x03;
 
 //                                     width   protect  timer low
-constexpr PicConfigLayout kC84Layout{0x3FFF, 0x0010, false};
-constexpr PicConfigLayout kF84Layout{0x3FFF, 0x3FF0, true};
-constexpr PicConfigLayout kC62xLayout{0x3FFF, 0x3F30, true};  // bits 13-8 and 5-4
-constexpr PicConfigLayout kC50xLayout{0x0FFF, 0x0008, false};
+constexpr PicConfigBits kC84Layout{0x3FFF, 0x0010, false};
+constexpr PicConfigBits kF84Layout{0x3FFF, 0x3FF0, true};
+constexpr PicConfigBits kC62xLayout{0x3FFF, 0x3F30, true};  // bits 13-8 and 5-4
+constexpr PicConfigBits kC50xLayout{0x0FFF, 0x0008, false};
 
 bool all_set(uint16_t word, uint16_t mask) { return (word & mask) == mask; }
 
@@ -36,7 +37,7 @@ PicPart pic_selected_part() {
   return PicPart::C84;
 }
 
-const PicConfigLayout& pic_config_layout(PicPart part) {
+const PicConfigBits& pic_config_bits(PicPart part) {
   switch (part) {
     case PicPart::F84:
       return kF84Layout;
@@ -52,7 +53,7 @@ const PicConfigLayout& pic_config_layout(PicPart part) {
 
 void pic_config_decode() {
   const PicPart part = pic_selected_part();
-  const PicConfigLayout& layout = pic_config_layout(part);
+  const PicConfigBits& layout = pic_config_bits(part);
   const uint16_t config = ps.pic_config;
   ps.pic_wdt_bits = config & kWatchdogBit;
   ps.pic_osc = config & kOscillatorBits;
@@ -71,7 +72,7 @@ void pic_config_decode() {
 
 void pic_config_compose() {
   const PicPart part = pic_selected_part();
-  const PicConfigLayout& layout = pic_config_layout(part);
+  const PicConfigBits& layout = pic_config_bits(part);
   uint16_t config = with_bits(ps.pic_config, kWatchdogBit | kOscillatorBits, false);
   config |= ps.pic_wdt_bits & kWatchdogBit;
   config |= ps.pic_osc & kOscillatorBits;
@@ -84,4 +85,16 @@ void pic_config_compose() {
     config = with_bits(config, kTimerBit, timer_on != layout.timer_active_low);
   }
   ps.pic_config = config;
+}
+
+void pic_show_config() {
+  // The fields hold the shown states: pic_pwrt_bits 8 when the timer is on, whichever
+  // way the part's bit counts.
+  pic_config_decode();
+  front().pic_config_changed(PicConfigLayout::Pic16);
+}
+
+void pic12_show_config() {
+  pic_config_decode();
+  front().pic_config_changed(PicConfigLayout::Pic12);
 }

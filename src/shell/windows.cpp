@@ -1,0 +1,5 @@
+#include "shell/windows.h"
+
+Window info_window;
+Window progress_window;
+Window conf_window;
