@@ -64,6 +64,8 @@ std::string stop_backend() {
 
 int tarn_main(int argc, char** argv) {
   const CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  // A command of the batch mode, checked and its file read before the board starts.
+  BatchPrepared batch;
   switch (cl.action) {
     case CommandLine::Action::Help:
       std::fputs(usage_text().c_str(), stdout);
@@ -76,16 +78,19 @@ int tarn_main(int argc, char** argv) {
                    cl.error.c_str());
       return kExitUsage;
     case CommandLine::Action::Batch:
-      return batch_main(cl);
+      batch = batch_prepare(cl);
+      if (!batch.job) return batch.status;
+      break;
     case CommandLine::Action::Run:
       break;
   }
+  const bool interactive = !batch.job;
 
   state_reset();
   const std::string backend_error = platform::backend_start(cl.options);
   if (!backend_error.empty()) {
     std::fprintf(stderr, "tarn: %s\n", backend_error.c_str());
-    return kExitFailure;
+    return interactive ? kExitFailure : kExitBoard;
   }
   backend_running = 1;
   platform::signals_install();
@@ -93,7 +98,7 @@ int tarn_main(int argc, char** argv) {
   std::atexit(at_exit);
 
   std::string terminal_error;
-  if (!platform::ncurses_start(terminal_error)) {
+  if (interactive && !platform::ncurses_start(terminal_error)) {
     platform::socket_discard();
     stop_backend();
     std::fprintf(stderr, "tarn: %s\n", terminal_error.c_str());
@@ -102,8 +107,12 @@ int tarn_main(int argc, char** argv) {
 
   int status = 0;
   try {
-    platform::socket_select(ps.device_name);  // the socket holds the start-up device
-    status = tarn_run();
+    if (interactive) {
+      platform::socket_select(ps.device_name);  // the socket holds the start-up device
+      status = tarn_run();
+    } else {
+      status = batch_run(*batch.job);
+    }
   } catch (const platform::SignalExit& e) {
     end_by_signal(e.signal);
   } catch (const std::exception& e) {
@@ -119,7 +128,8 @@ int tarn_main(int argc, char** argv) {
   if (const int sig = platform::exit_signal(); sig != 0) end_by_signal(sig);
   if (!error.empty()) {
     std::fprintf(stderr, "tarn: %s\n", error.c_str());
-    return kExitFailure;
+    // The batch mode: the --socket file is a file that cannot be written.
+    return interactive ? kExitFailure : kExitUsage;
   }
   return status;
 }

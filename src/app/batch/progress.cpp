@@ -50,13 +50,19 @@ void ProgressPrinter::phase(const std::string& title, uint32_t total, const char
     case Style::Quiet:
       break;
     case Style::Lines:
-      std::fprintf(out_, "tarn: %s: %u %s\n", title.c_str(), total, unit);
+      std::fprintf(out_, "tarn: %s: %u %s\n", title.c_str(), total, unit_text().c_str());
       std::fflush(out_);
       break;
     case Style::Bar:
       draw();
       break;
   }
+}
+
+std::string ProgressPrinter::unit_text() const {
+  std::string unit = unit_;
+  if (total_ == 1 && !unit.empty() && unit.back() == 's') unit.pop_back();
+  return unit;
 }
 
 void ProgressPrinter::advance(uint32_t done) {
@@ -114,7 +120,7 @@ void ProgressPrinter::draw() {
     left = duration_text(elapsed / done_ * (total_ - done_));
   char line[200];
   std::snprintf(line, sizeof line, "%s [%s] %3d%% %u/%u %s, %s left", title_.c_str(), bar.c_str(),
-                percent, done_, total_, unit_, left.c_str());
+                percent, done_, total_, unit_text().c_str(), left.c_str());
   std::string text = line;
   // Blanks over what a longer line before left behind.
   const size_t width = text.size();

@@ -30,6 +30,7 @@ class ProgressPrinter {
 
  private:
   void draw();
+  std::string unit_text() const;  // "bytes", or "byte" for a total of 1
   void finish_line();
 
   std::FILE* out_;
