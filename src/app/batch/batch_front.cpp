@@ -77,10 +77,9 @@ void BatchFront::phase_open(const char* title, uint16_t) {
   out_.phase(title_, total, unit);
 }
 
-void BatchFront::info_open(InfoPane) {
-  if (failure_) throw BatchStop{};
-  info_open_ = true;
-}
+// A side pane may open after a failure: the I2C error stop checks the board before it
+// switches the socket off.
+void BatchFront::info_open(InfoPane) { info_open_ = true; }
 
 void BatchFront::close(Pane pane) {
   switch (pane) {

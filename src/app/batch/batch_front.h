@@ -6,7 +6,7 @@
 //   address with the chip's and the file's values where the routine gives them; the
 //   key wait is answered with Esc, so that the routine ends its own way (its socket
 //   off). From then on the command is over: the abort checks say Esc, and a routine
-//   that would open a new phase throws BatchStop.
+//   that would open a new phase (an erase after its failed zero pass) throws BatchStop.
 // - A wait after success goes on (Enter).
 // - Waits that have no end of their own get one: a 29F byte still wrong after the
 //   routine's 300 us of re-reads gives up (Esc); a wait on the chip with a time limit
