@@ -20,6 +20,7 @@ while IFS='|' read -r device kind bytes id; do
   batch 0 "$socket" verify "$device" "image.$kind"
   batch 1 "$socket" --sim-fault=stuck-low:10:FF verify "$device" "image.$kind"
   err_match "verify failed at 0x0*10: chip 0x00, file 0x5A$"
+  batch 0 "$socket" verify "$device" "image.$kind"  # the fault held for that run only
   # blank on the written chip fails with its address.
   batch 1 "$socket" blank "$device"
   err_match "not blank at 0x0+: chip 0x[0-9A-F]{2}$"

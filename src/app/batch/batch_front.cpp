@@ -117,6 +117,7 @@ std::string BatchFront::failure_text(const Message& m) const {
   if (has(title_, "verifying") || has(title_, "comparing")) what = "verify failed";
   else if (has(title_, "CheckEmpty")) what = "not blank";
   else if (has(title_, "PIC config area")) what = "programming the configuration word failed";
+  else if (has(title_, "programming chip zero")) what = "the zero pass before the erase failed";
   else if (has(title_, "programming")) what = "programming failed";
   else if (has(title_, "erasing")) what = "erase failed";
   else if (has(title_, "reading")) what = "read failed";

@@ -592,7 +592,22 @@ BatchPrepared batch_prepare(const CommandLine& cl) {
   return p;
 }
 
+namespace {
+
+// The faults of --sim-fault hold for the run: out again on every way out (a signal
+// included), before the socket file is saved.
+struct FaultsForTheRun {
+  bool any;
+  explicit FaultsForTheRun(bool faults) : any(faults) {}
+  ~FaultsForTheRun() {
+    if (any) clear_sim_faults();
+  }
+};
+
+}  // namespace
+
 int batch_run(BatchJob& job) {
+  FaultsForTheRun faults(!job.request.faults.empty());
   ProgressPrinter out(stderr, progress_style_for(STDERR_FILENO, job.request.quiet));
   BatchFront front(out);
   FrontInUse in_use(front);

@@ -66,6 +66,18 @@ bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
 
 }  // namespace
 
+void clear_sim_faults() {
+  sim::Board* board = platform::sim_board();
+  sim::Chip* chip = board ? board->chip() : nullptr;
+  sim::CellFaults* faults = nullptr;
+  if (auto* c = dynamic_cast<sim::ByteWideChip*>(chip)) faults = &c->faults();
+  else if (auto* c = dynamic_cast<sim::SerialChip*>(chip)) faults = &c->faults();
+  if (faults == nullptr) return;
+  faults->stuck.clear();
+  faults->slow.clear();
+  faults->never_erases = false;
+}
+
 std::string apply_sim_faults(std::span<const SimFault> faults) {
   sim::Board* board = platform::sim_board();
   if (board == nullptr) return faults.empty() ? "" : "--sim-fault needs the simulated board";

@@ -10,3 +10,6 @@
 // Applies the faults to the simulated board and the chip in its socket. "" or the
 // message of a fault that the chip in the socket does not have (a usage error).
 std::string apply_sim_faults(std::span<const SimFault> faults);
+// Takes the cell faults out of the chip in the socket again, at the end of the run: the
+// --socket file keeps what the chip holds, not what the faults make it read.
+void clear_sim_faults();
