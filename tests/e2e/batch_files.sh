@@ -38,6 +38,21 @@ srec_cat small.bin -binary -crop 0 16 -o named.bin -intel >>tool.log 2>&1
 batch 0 --socket=24C08:eeprom.chip verify 24c08 named.bin
 batch 1 --socket=24C08:eeprom.chip --format=bin verify 24c08 named.bin
 err_has "verify failed at 0x0000: chip 0x$(od -An -tx1 -N1 small.bin | tr -d ' ' | tr a-f A-F), file 0x3A"
+# --offset: file address 0 goes to that device address.
+batch 0 --socket=27C256:offset.chip --offset=0x100 write 27c256 small.bin
+batch 0 --socket=27C256:offset.chip read 27c256 offset.bin
+head -c 256 offset.bin | all_ff /dev/stdin 0 || fail "--offset wrote below the offset"
+cmp -s small.bin <(tail -c +257 offset.bin | head -c 1024) || fail "--offset did not put the file at 0x100"
+batch 0 --socket=27C256:offset.chip --offset=100 verify 27c256 small.bin
+batch 1 --socket=27C256:offset.chip verify 27c256 small.bin
+
+# --pic-config: the word programmed instead of the file's.
+printf '\tlist p=16f84\n\t__config 0x3FFF\n\torg 0\n\tnop\n\tend\n' > cfg.asm
+gpasm -o cfg.hex cfg.asm >>tool.log 2>&1 || fail "gpasm: $(tail -3 tool.log)"
+batch 0 --socket=16F84:pic.chip --pic-config=3FF9 write 16f84 cfg.hex
+batch 0 --socket=16F84:pic.chip read 16f84 cfg_back.hex
+grep -qx ':02400E00F93F78' cfg_back.hex || fail "the configuration word read back: $(grep 400E cfg_back.hex)"
+
 # A file that is not there, or a record that does not check, is a usage error.
 batch 2 verify 24c08 nothing.hex
 err_has "nothing.hex"

@@ -3,6 +3,7 @@
 . "$(dirname "$0")/batch_lib.bash"
 cd "$E2E_DIR"
 pattern_bytes 7 4096 > image.bin
+head -c 256 /dev/zero > zeros.bin
 
 # status | arguments | what standard error says
 while IFS='|' read -r status args message; do
@@ -18,6 +19,9 @@ done <<'CASES'
 1|--sim-fault=never-erases erase 28f010|erase failed at 0x00000: chip 0x00, expected 0xFF
 1|--sim-fault=stuck-high:10:1 erase 28f010|the zero pass before the erase failed at 0x00010: chip 0x01, expected 0x00
 1|id 29f040 --sim-fault=wrong-id:01:20|is not a 29F040
+1|--sim-fault=never-erases erase 29f010|erase failed: the chip did not finish erasing within 11 s
+1|--sim-fault=stuck-high:10:1 write 29f010 zeros.bin|programming failed: a byte did not program within the 300 us
+1|--pin7=high write 24c16 zeros.bin|programming failed at 0x0000
 2|read 27c265 out.bin|unknown device "27c265"; close matches: 27C256
 2|frobnicate 27c256|unknown command 'frobnicate'
 2|write 27c256|too few words for the command: tarn write DEVICE FILE

@@ -45,6 +45,11 @@ tarn --trace run.vcd --re|--realtime
 tarn --nothing|
 tarn --socket=27C256:chip.b|chip.bin 
 tarn --trace chip.b|chip.bin 
+tarn --lpt=|1 2 
+tarn write x y --pin7 h|high 
+tarn --format=s|srec 
+tarn --sim-fault=stuck|stuck-high: stuck-low: 
+tarn --no-b|--no-blank-check 
 CASES
 
 # A program that lists its devices gets commands and device names completed, in
