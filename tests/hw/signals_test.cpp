@@ -90,6 +90,21 @@ class Signals : public ::testing::Test {
   }
   void TearDown() override { munmap(shared, sizeof(Shared)); }
 
+  // In a child: the program on the fake ppdev board, its signal handling installed and
+  // the socket at Vcc and Vpp, as in the middle of a chip action.
+  static void power_socket_on_fake_board() {
+    platform::ppdev_calls = {fake_open, fake_ioctl, fake_close};
+    platform::realtime_calls = {[](pid_t, int, const sched_param*) { return errno = EPERM, -1; },
+                                [](int) { return errno = EPERM, -1; }};
+    state_reset();
+    platform::BackendOptions options;
+    options.port = "parport";
+    if (!platform::backend_start(options).empty()) _exit(90);
+    platform::signals_install();
+    power_up();
+    control_write(vpp_off, false);
+  }
+
   // Runs body in a child on the faked real board with the socket powered (Vcc and
   // Vpp on) and the handlers installed; returns the child's wait status.
   template <class Body>
@@ -99,16 +114,7 @@ class Signals : public ::testing::Test {
       if (own_group) setpgid(0, 0);
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
-      platform::ppdev_calls = {fake_open, fake_ioctl, fake_close};
-      platform::realtime_calls = {[](pid_t, int, const sched_param*) { return errno = EPERM, -1; },
-                                  [](int) { return errno = EPERM, -1; }};
-      state_reset();
-      platform::BackendOptions options;
-      options.port = "parport";
-      if (!platform::backend_start(options).empty()) _exit(90);
-      platform::signals_install();
-      power_up();
-      control_write(vpp_off, false);
+      power_socket_on_fake_board();
       shared->progress = 1;
       body();
       _exit(0);
@@ -222,16 +228,7 @@ TEST_F(Signals, AStopIsHeldBackWhileTheSocketIsPowered) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);  // a group with a parent outside it: stops are not dropped
-    platform::ppdev_calls = {fake_open, fake_ioctl, fake_close};
-    platform::realtime_calls = {[](pid_t, int, const sched_param*) { return errno = EPERM, -1; },
-                                [](int) { return errno = EPERM, -1; }};
-    state_reset();
-    platform::BackendOptions options;
-    options.port = "parport";
-    if (!platform::backend_start(options).empty()) _exit(90);
-    platform::signals_install();
-    power_up();
-    control_write(vpp_off, false);
+    power_socket_on_fake_board();
     raise(SIGTSTP);
     for (int i = 0; i < 1000; ++i) write_data_byte(static_cast<uint8_t>(i));
     shared->progress = 2;  // still powered, still running
