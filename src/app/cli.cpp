@@ -298,9 +298,17 @@ std::string usage_text() {
       "  --quiet                print errors only\n"
       "  --sim-fault=KIND[:ADDRESS[:ARG]]\n"
       "                         simulated board: give the chip a fault; KIND is one of\n";
-  std::string kinds;
-  for (const FaultKindInfo& k : fault_kinds()) kinds += (kinds.empty() ? "" : ", ") + std::string(k.name);
-  text += "                         " + kinds + "\n";
+  // The kinds, as many a line as fit in 80 columns.
+  std::string line = "                        ";
+  for (const FaultKindInfo& k : fault_kinds()) {
+    const std::string item = std::string(" ") + k.name + (&k == &fault_kinds().back() ? "" : ",");
+    if (line.size() + item.size() > 80) {
+      text += line + "\n";
+      line = "                        ";
+    }
+    line += item;
+  }
+  text += line + "\n";
   text +=
       "\n"
       "The interactive program needs a terminal of at least 80 x 25 characters.\n"

@@ -26,8 +26,10 @@ std::string plain(const char* text) {
     if (blank && (out.empty() || out.back() == ' ')) continue;
     out += blank ? ' ' : *p;
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  // The frame of dashes some texts have ("-----erase completed-----") goes too.
+  while (!out.empty() && (out.back() == ' ' || out.back() == '-')) out.pop_back();
+  const size_t first = out.find_first_not_of("- ");
+  return first == std::string::npos ? "" : out.substr(first);
 }
 
 int hex_digits(uint32_t value) {

@@ -394,7 +394,7 @@ bool Runner::id_checked() {
   const IdCheck c = id_check(device().name, id->manufacturer, id->device);
   switch (c.verdict) {
     case IdVerdict::Match:
-      out_.note("ID " + c.message);
+      out_.note("ID check: " + c.message);
       return true;
     case IdVerdict::Unknown:
       out_.note("warning: " + c.message);

@@ -6,7 +6,7 @@ namespace {
 
 constexpr CommandInfo kCommands[] = {
     {Command::Devices, "devices", "[PATTERN]", 0, 1,
-     "list the devices (name, family, size, DIP switches, commands)"},
+     "list the devices: family, size, DIP switches, commands"},
     {Command::Info, "info", "DEVICE", 1, 1, "one device: size, DIP switches, commands, wiring"},
     {Command::Check, "check", "", 0, 0, "the board's loop-back test on the chosen port"},
     {Command::Read, "read", "DEVICE FILE", 2, 2, "read the chip into FILE"},
