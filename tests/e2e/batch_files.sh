@@ -52,6 +52,11 @@ gpasm -o cfg.hex cfg.asm >>tool.log 2>&1 || fail "gpasm: $(tail -3 tool.log)"
 batch 0 --socket=16F84:pic.chip --pic-config=3FF9 write 16f84 cfg.hex
 batch 0 --socket=16F84:pic.chip read 16f84 cfg_back.hex
 grep -qx ':02400E00F93F78' cfg_back.hex || fail "the configuration word read back: $(grep 400E cfg_back.hex)"
+# A word that protects the code: the chip reads 0 afterwards, so the compare after the
+# programming is left out (the routine verified the chip before it set the word).
+batch 0 --socket=16F84:cp.chip --pic-config=000F write 16f84 cfg.hex
+err_has "the configuration word protects the code"
+batch 1 --socket=16F84:cp.chip verify 16f84 cfg.hex
 
 # A file that is not there, or a record that does not check, is a usage error.
 batch 2 verify 24c08 nothing.hex
