@@ -48,8 +48,9 @@ uninstall:
 package: tarn
 	cd $(BUILD) && cpack -G DEB
 
+# The benchmarks are built with the flags of the program (same build type).
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARN_BENCH=ON -DTARN_TESTS=OFF
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_BENCH=ON -DTARN_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 

@@ -3,20 +3,16 @@
 // that the read prescribes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
-#include "platform/console.h"
 #include "platform/pit.h"
-#include "platform/sim_port.h"
-#include "platform/terminal.h"
-#include "shell/state.h"
-#include "sim/board.h"
-#include "ui/window.h"
+#include "support/sim_rig.h"
 
 namespace {
 
@@ -38,49 +34,36 @@ uint64_t prescribed_read_ns(uint64_t size, bool pgm_pin27, uint64_t access_ns) {
 }
 
 void BM_ChipRead27C040(benchmark::State& state) {
-  platform::VirtualPresenter vp;
-  platform::set_presenter(&vp);
-  platform::con_reset();
-  toolkit_reset();
-  state_reset();
-  buffer_reset();
-  sim::Board board;
-  platform::SimPort port(board);
-  platform::set_port_io(&port);
-  platform::set_clock(&port);
-  platform::socket_attach(&board);
-  ps.control_shadow = board.control_register();
-  ps.data_shadow = board.data_register();
-
-  const DeviceEntry* row = catalogue_row("27C040");
-  if (!row || !device_apply(*row) || !board.chip()) {
+  bench::SimRig rig;
+  if (!rig.select("27C040")) {
     state.SkipWithError("no 27C040 in the catalogue or no model of it");
-  } else {
-    std::vector<uint8_t> image(ps.device_size);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
-    board.chip()->load_contents(image);
-    uint64_t simulated = 0;
-    for (auto _ : state) {
-      const sim::Time start = board.now();
-      chip_read();
-      simulated = board.now() - start;
-    }
-    uint64_t wrong = 0;
-    for (uint32_t i = 0; i < ps.device_size; ++i) wrong += buffer_get_byte(i) != image[i];
-    const uint64_t prescribed = prescribed_read_ns(ps.device_size, ps.pgm_pin27, board.access_time());
-    state.counters["simulated_s"] = simulated / 1e9;
-    state.counters["prescribed_s"] = prescribed / 1e9;
-    state.counters["deviation_pct"] =
-        100.0 * (static_cast<double>(simulated) - static_cast<double>(prescribed)) / prescribed;
-    state.counters["wrong_bytes"] = static_cast<double>(wrong);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ps.device_size);
+    return;
   }
-  platform::socket_attach(nullptr);
-  platform::set_port_io(nullptr);
-  platform::set_clock(nullptr);
-  platform::set_presenter(nullptr);
+  const std::vector<uint8_t> image = bench::SimRig::pattern(ps.device_size);
+  rig.fresh_chip("27C040", image);
+  std::vector<double> walls;
+  uint64_t simulated = 0;
+  for (auto _ : state) {
+    const sim::Time start = rig.board.now();
+    const auto wall_start = std::chrono::steady_clock::now();
+    chip_read();
+    walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count());
+    simulated = rig.board.now() - start;
+  }
+  uint64_t wrong = 0;
+  for (uint32_t i = 0; i < ps.device_size; ++i) wrong += buffer_get_byte(i) != image[i];
+  const uint64_t prescribed = prescribed_read_ns(ps.device_size, ps.pgm_pin27, rig.board.access_time());
+  std::sort(walls.begin(), walls.end());
+  state.counters["simulated_s"] = simulated / 1e9;
+  state.counters["prescribed_s"] = prescribed / 1e9;
+  state.counters["deviation_pct"] =
+      100.0 * (static_cast<double>(simulated) - static_cast<double>(prescribed)) / prescribed;
+  state.counters["wrong_bytes"] = static_cast<double>(wrong);
+  // How many times faster than the real board the read runs (median run).
+  state.counters["board_per_wall"] = simulated / 1e9 / walls[walls.size() / 2];
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ps.device_size);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ChipRead27C040)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChipRead27C040)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -12,23 +12,44 @@
 namespace platform {
 
 // Port accesses go to the board (each costs the board's access time); waits advance
-// the board's time. With realtime set, waits also take their time for real.
+// the board's time. With realtime set the board's time follows the real time: a wait
+// lasts until the real time has caught up with the board's, port accesses wait while
+// the board is more than kRealtimeSlackNs ahead (loops without waits), and real time
+// that runs ahead (idle at the menu, a slow host) is not banked for later waits.
 class SimPort : public PortIo, public Clock {
  public:
+  static constexpr uint64_t kRealtimeSlackNs = 1000000;
+
   explicit SimPort(sim::Board& board, bool realtime = false)
-      : board_(board), realtime_(realtime), real_start_(real_.now_ns()), sim_start_(board.now()) {}
-  void out(uint16_t address, uint8_t value) override { board_.out(address, value); }
-  uint8_t in(uint16_t address) override { return board_.in(address); }
+      : board_(board), realtime_(realtime), anchor_real_(real_.now_ns()), anchor_board_(board.now()) {}
+  void out(uint16_t address, uint8_t value) override {
+    if (realtime_) [[unlikely]] return out_paced(address, value);
+    board_.out(address, value);
+  }
+  uint8_t in(uint16_t address) override {
+    if (realtime_) [[unlikely]] return in_paced(address);
+    return board_.in(address);
+  }
   void wait_ticks(uint32_t ticks) override;
   uint64_t now_ns() override { return board_.now(); }
   sim::Board& board() { return board_; }
 
  private:
+  // The real time at which the board's time now is due.
+  uint64_t due() const { return anchor_real_ + (board_.now() - anchor_board_); }
+  // Real time ahead of the board by more than the slack: the board's time is tied to
+  // the real time anew. Returns whether it was.
+  bool reanchor(uint64_t real_now);
+  void keep_pace();
+  // The accesses with --realtime, kept out of the plain access path.
+  [[gnu::noinline]] void out_paced(uint16_t address, uint8_t value);
+  [[gnu::noinline]] uint8_t in_paced(uint16_t address);
+
   sim::Board& board_;
   bool realtime_;
   RealClock real_;
-  uint64_t real_start_;  // --realtime: the board's time is kept from running ahead of
-  uint64_t sim_start_;   // the real time elapsed since these two instants
+  uint64_t anchor_real_;   // --realtime: the board's time anchor_board_ was due at the
+  uint64_t anchor_board_;  // real time anchor_real_
 };
 
 // The simulated board in use (by the running backend or a test), or nullptr.

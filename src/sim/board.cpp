@@ -45,13 +45,27 @@ void Board::derive_lines() {
 
 void Board::record(uint16_t address, uint8_t value) { writes_.push_back({now_, address, value}); }
 
+void Board::out_register(uint16_t address, uint8_t value) {
+  uint8_t* reg;
+  if (address == base_) reg = &data_;
+  else if (address == base_ + 2) reg = &control_;
+  else return;
+  if (recording_) record(address, value);
+  const uint8_t old = *reg;
+  if (value == old) return;  // no line changes: the chip sees only time
+  *reg = value;
+  if (absent_) return;
+  if (reg == &data_) data_written(old);
+  else control_written();
+}
+
 uint8_t Board::in(uint16_t address) {
   now_ += access_ns_;
   if (address == base_) return data_;
   if (address == base_ + 2) return control_;
   if (address != base_ + 1) return 0xFF;
   if (absent_) return kOpenPortStatus;
-  if (chip_) notify_chip();
+  if (chip_) time_passes();
   if (data_ & kD1) readback_ = bus_now(data_);  // the register follows the bus while loading
   const uint8_t s = status();
   if (trace_) trace_sample();
@@ -59,33 +73,42 @@ uint8_t Board::in(uint16_t address) {
 }
 
 void Board::data_written(uint8_t old_data) {
+  const uint8_t fell = static_cast<uint8_t>(old_data & ~data_);
+  const uint8_t rose = static_cast<uint8_t>(data_ & ~old_data);
   // The read-back register holds what was on the bus when its load ends.
-  if ((old_data & kD1) && !(data_ & kD1)) readback_ = bus_now(old_data);
+  if (fell & kD1) readback_ = bus_now(old_data);
 
   const uint32_t old_shift = shift_;
-  const bool d0_rose = !(old_data & kD0) && (data_ & kD0);
-  if (d0_rose && !lines_.data_drive) shift_ = ((shift_ << 1) | ((data_ & kD1) ? 1u : 0u)) & kAddressMask;
-  const bool d2_fell = (old_data & kD2) && !(data_ & kD2);
-  if (d2_fell && !(data_ & kD1)) readback_ = static_cast<uint8_t>((readback_ << 1) | 1u);
+  if ((rose & kD0) && !lines_.data_drive) shift_ = ((shift_ << 1) | ((data_ & kD1) ? 1u : 0u)) & kAddressMask;
+  if ((fell & kD2) && !(data_ & kD1)) readback_ = static_cast<uint8_t>((readback_ << 1) | 1u);
   lines_.data = data_;
   lines_.address = shift_;
 
-  switch (socket_sees(old_data, old_shift)) {
-    case Seen::Nothing:
-      // The pins keep their levels but for the byte the board does not drive; the
-      // chip learns only the time, and the rules, which depend on nothing else, hold.
-      if (wiring_.kind == SocketKind::Parallel) pins_.bus = data_;
-      if (bytewide_) bytewide_->time_passes(now_);
-      break;
-    case Seen::Address:
-      pins_.address = wired_address(wiring_, shift_);
-      pins_.bus = data_;
-      if (chip_) notify_chip();
-      check_rules();
-      break;
-    case Seen::Lines:
-      lines_moved();
-      break;
+  if (parallel_fast_ && !rules_stale_) {
+    // A byte-wide socket sees the byte only while the board drives it, and otherwise
+    // only the address pins the part has.
+    pins_.bus = data_;
+    if (lines_.data_drive) lines_moved();
+    else if ((shift_ ^ old_shift) & address_pins_) address_moved();
+    else if (bytewide_) bytewide_->time_passes(now_);
+  } else {
+    switch (socket_sees(old_data, old_shift)) {
+      case Seen::Nothing:
+        // The pins keep their levels but for the byte the board does not drive; the
+        // chip learns only the time, and the rules, which depend on nothing else, hold.
+        if (wiring_.kind == SocketKind::Parallel) pins_.bus = data_;
+        if (bytewide_) bytewide_->time_passes(now_);
+        break;
+      case Seen::Address:
+        pins_.address = wired_address(wiring_, shift_);
+        pins_.bus = data_;
+        if (chip_) notify_chip();
+        check_rules();
+        break;
+      case Seen::Lines:
+        lines_moved();
+        break;
+    }
   }
   if (trace_) trace_sample();
 }
@@ -130,7 +153,8 @@ bool Board::serial_line() {
   if (serial_fault_ != LineFault::None) return serial_fault_ == LineFault::StuckHigh;
   if (absent_) return true;
   if (!lines_.vcc || !(data_ & kD0)) return false;
-  return chip_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
+  // A byte-wide chip leaves the line to the pull-up (its serial_out is final).
+  return chip_ && !bytewide_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
 }
 
 uint8_t Board::status() {
@@ -155,6 +179,7 @@ void Board::check_rules() {
     findings_.push_back({now_, true, "data bus driven by the board and the chip"});
   contention_ = contention;
   rules_stale_ = false;
+  refresh_quiet();
 }
 
 void Board::insert(std::unique_ptr<Chip> chip, const Wiring& wiring) {
@@ -164,6 +189,7 @@ void Board::insert(std::unique_ptr<Chip> chip, const Wiring& wiring) {
   pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
   contention_ = false;
   rules_stale_ = true;
+  socket_changed();
   if (!chip_) return;
   notify_chip();
   // The chip may come with pins of its own (driven before it went in).
@@ -177,7 +203,14 @@ std::unique_ptr<Chip> Board::remove() {
   rules_stale_ = true;
   bytewide_ = nullptr;
   chip_drives_ = false;
+  socket_changed();
   return std::move(chip_);
+}
+
+void Board::socket_changed() {
+  address_pins_ = (1u << wiring_.address_bits) - 1u;
+  parallel_fast_ = wiring_.kind == SocketKind::Parallel && (!chip_ || bytewide_);
+  refresh_quiet();
 }
 
 void Board::set_absent(bool absent) {
@@ -185,12 +218,14 @@ void Board::set_absent(bool absent) {
   absent_ = absent;
   if (!absent_) derive_lines();
   rules_stale_ = true;
+  refresh_quiet();
   pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
   if (chip_) notify_chip();
 }
 
 void Board::set_trace(Trace* trace) {
   trace_ = trace;
+  refresh_quiet();
   if (trace_) trace_sample();
 }
 
@@ -208,7 +243,9 @@ void Board::trace_sample() {
   s.kind = wiring_.kind;
   s.clock = pins_.clock;
   s.cs = pins_.cs;
-  const bool chip_side = chip_ && !absent_ ? chip_->serial_out(now_) : true;
+  // Only a serial chip drives a line of the socket side; a byte-wide one leaves it.
+  const bool serial = wiring_.kind != SocketKind::None && wiring_.kind != SocketKind::Parallel;
+  const bool chip_side = serial && chip_ && !absent_ ? chip_->serial_out(now_) : true;
   s.chip_out = chip_side;
   s.data_line = wiring_.kind == SocketKind::Microwire ? pins_.data : (pins_.data && chip_side);
   s.data_driven = lines_.data_drive && !absent_;

@@ -55,17 +55,14 @@ class Board {
   // access time; a write takes effect at the end of its access.
   void out(uint16_t address, uint8_t value) {
     now_ += access_ns_;
-    uint8_t* reg;
-    if (address == base_) reg = &data_;
-    else if (address == base_ + 2) reg = &control_;
-    else return;
-    if (recording_) record(address, value);
-    const uint8_t old = *reg;
-    if (value == old) return;  // no line changes: the chip sees only time
-    *reg = value;
-    if (absent_) return;
-    if (reg == &data_) data_written(old);
-    else control_written();
+    if (address == base_ && quiet_) {
+      const uint8_t old = data_;
+      if (value == old) return;  // no line changes: the chip sees only time
+      data_ = value;
+      data_written_quiet(old);
+      return;
+    }
+    out_register(address, value);
   }
   uint8_t in(uint16_t address);
 
@@ -75,7 +72,7 @@ class Board {
   Time now() const { return now_; }
   void advance(uint64_t ns) {
     now_ += ns;
-    if (chip_ && !absent_) notify_chip();
+    if (chip_ && !absent_) time_passes();
   }
   void set_access_time(uint64_t ns) { access_ns_ = ns; }
   uint64_t access_time() const { return access_ns_; }
@@ -108,7 +105,10 @@ class Board {
   uint8_t status();
 
   // Recording of register writes, for tests of exact sequences.
-  void set_recording(bool on) { recording_ = on; }
+  void set_recording(bool on) {
+    recording_ = on;
+    refresh_quiet();
+  }
   bool recording() const { return recording_; }
   const std::vector<PortWrite>& writes() const { return writes_; }
   void clear_writes() { writes_.clear(); }
@@ -124,6 +124,28 @@ class Board {
 
  private:
   void record(uint16_t address, uint8_t value);
+  void out_register(uint16_t address, uint8_t value);  // a write, the general way
+  // A data write in the quiet state (see quiet_): only the board's registers, the
+  // address pins and the chip's clock can move.
+  [[gnu::noinline]] void data_written_quiet(uint8_t old_data) {
+    const uint8_t fell = static_cast<uint8_t>(old_data & ~data_);
+    const uint32_t old_shift = shift_;
+    if (fell & kLoad) load_ends();
+    if (data_ & ~old_data & kShiftClock) shift_ = ((shift_ << 1) | ((data_ & kLoad) ? 1u : 0u)) & kAddressMask;
+    if ((fell & kReadClock) && !(data_ & kLoad)) readback_ = static_cast<uint8_t>((readback_ << 1) | 1u);
+    lines_.data = data_;
+    lines_.address = shift_;
+    pins_.bus = data_;
+    if ((shift_ ^ old_shift) & address_pins_) address_moved();
+    else if (bytewide_) bytewide_->time_passes(now_);
+    if (trace_) trace_sample();
+  }
+  // The load ends: the read-back register holds the bus, which the board does not
+  // drive (once a byte; kept out of the write path).
+  [[gnu::noinline]] void load_ends() { readback_ = bytewide_ ? bytewide_->bus_out(now_).value_or(0xFF) : 0xFF; }
+  void refresh_quiet() {
+    quiet_ = parallel_fast_ && !rules_stale_ && !lines_.data_drive && !contention_ && !absent_ && !recording_;
+  }
   // A write changed the register; the board's circuits and the socket follow.
   void data_written(uint8_t old_data);
   void control_written();
@@ -134,10 +156,31 @@ class Board {
     if (!bytewide_) chip_->pins_changed(pins_, now_);
     else if (bytewide_->update(pins_, now_)) chip_drives_ = bytewide_->drives_bus();
   }
+  // Only time passed since the chip last saw the pins. A byte-wide chip already holds
+  // these levels (the board tells it every change it sees), so it only runs its clock.
+  void time_passes() {
+    if (bytewide_) bytewide_->time_passes(now_);
+    else chip_->pins_changed(pins_, now_);
+  }
+  // A data write moved only the address register's outputs at a byte-wide chip (or
+  // nothing at an empty parallel socket).
+  [[gnu::noinline]] void address_moved() {
+    pins_.address = shift_ & address_pins_;
+    if (bytewide_) bytewide_->move_address(pins_, now_);
+    // With data_drive off the board cannot contend for the bus, and Vpp and Vcc did
+    // not move: the rules only need a look while the board drives.
+    if (lines_.data_drive || contention_) check_rules();
+  }
+
+  // Data register lines as the board uses them.
+  static constexpr uint8_t kShiftClock = 0x01;  // line_d0
+  static constexpr uint8_t kLoad = 0x02;        // line_d1
+  static constexpr uint8_t kReadClock = 0x04;   // line_d2
   // What a data write changed at the socket, after the board's registers moved.
   enum class Seen : uint8_t { Nothing, Address, Lines };
   Seen socket_sees(uint8_t old_data, uint32_t old_shift) const;
   void derive_lines();
+  void socket_changed();  // the wiring or the kind of chip changed
   uint8_t bus_now(uint8_t data_register);  // the bus with this byte in the data register
   void check_rules();
   void trace_sample();
@@ -157,6 +200,12 @@ class Board {
   ByteWideChip* bytewide_ = nullptr;  // chip_ when it is a byte-wide model
   bool chip_drives_ = false;          // the byte-wide chip's outputs are on
   Wiring wiring_;
+  uint32_t address_pins_ = 0;      // address register outputs wired to the socket
+  bool parallel_fast_ = false;     // byte-wide chip or nothing in a parallel socket
+  // Quiet: a parallel socket with a byte-wide chip (or none), the board not driving the
+  // bus, no recording, the rules checked. Then a data write moves at most the
+  // address pins, and takes the short path.
+  bool quiet_ = false;
 
   bool absent_ = false;
   LineFault serial_fault_ = LineFault::None;

@@ -21,8 +21,10 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
     powered_since_ = next.vcc ? now : kNever;
     on_power(next.vcc, now);
   }
-  if (!cells_.faults.slow_output.empty() && address_of(next) != address_of(pins_))
-    address_moved(address_of(next));
+  if (address_of(next) != address_of(pins_)) {
+    address_since_ = now;
+    if (!cells_.faults.slow_output.empty()) address_moved(address_of(next));
+  }
   const bool outputs = outputs_on(next);
   if (outputs && !outputs_) ++reads_;
   on_pins(next, now);

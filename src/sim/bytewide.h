@@ -47,6 +47,7 @@ class ByteWideChip : public Chip {
   std::string_view type() const override { return name_; }
   void pins_changed(const SocketPins& pins, Time now) final { update(pins, now); }
   std::optional<uint8_t> bus_out(Time now) final;
+  bool serial_out(Time) final { return true; }  // no serial pins
 
   // pins_changed without the virtual call, for the board's access path: most port
   // writes change nothing a byte-wide chip sees, and then this is a compare. Returns
@@ -55,6 +56,20 @@ class ByteWideChip : public Chip {
     time_passes(now);
     if (same_pins(next, pins_)) return false;
     change_pins(next, now);
+    return true;
+  }
+  // update() when the board moved only the address pins (its shift register has no
+  // output latch): the supply, the outputs and the read count stay as they are, so
+  // only the model's own reaction runs.
+  bool move_address(const SocketPins& next, Time now) {
+    time_passes(now);
+    if (next.address == pins_.address) return false;
+    if (address_of(next) != address_of(pins_)) {
+      address_since_ = now;
+      if (!cells_.faults.slow_output.empty()) address_moved(address_of(next));
+    }
+    if (!address_alone_quiet_) on_pins(next, now);
+    pins_.address = next.address;
     return true;
   }
   // Only time passes, the pins stay as they are.
@@ -78,6 +93,12 @@ class ByteWideChip : public Chip {
   // A model without internal deadlines says so: time alone then changes nothing in
   // it, and run_until is never called.
   void set_untimed() { timed_ = false; }
+  // The model says whether a move of the address pins alone needs its on_pins now
+  // (false: nothing in it depends on the address but address_since()). Set in on_pins;
+  // the next change of other pins asks again.
+  void set_address_alone_quiet(bool quiet) { address_alone_quiet_ = quiet; }
+  // When the address the chip decodes last changed (also with address_alone_quiet).
+  Time address_since() const { return address_since_; }
   // React to a change of the pins; pins() still holds the previous levels.
   virtual void on_pins(const SocketPins& next, Time now) = 0;
   // Vcc came up (true) or went away (false).
@@ -107,6 +128,8 @@ class ByteWideChip : public Chip {
 
   std::string name_;
   bool timed_ = true;
+  bool address_alone_quiet_ = false;
+  Time address_since_ = 0;
   SocketPins pins_{};
   bool outputs_ = false;  // outputs_on(pins_), kept with the pins
   uint32_t reads_ = 0;

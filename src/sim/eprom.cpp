@@ -1,5 +1,7 @@
 #include "sim/eprom.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -77,9 +79,7 @@ void Eprom::end_pulse(Time now) {
 
 void Eprom::on_pins(const SocketPins& next, Time now) {
   const SocketPins& was = pins();
-  if (address_of(next) != address_of(was) || bus_of(next) != bus_of(was) || next.vpp != was.vpp ||
-      next.oe_n != was.oe_n)
-    setup_since_ = now;
+  if (bus_of(next) != bus_of(was) || next.vpp != was.vpp || next.oe_n != was.oe_n) setup_since_ = now;
   if (next.vcc && !next.ce_n && !next.oe_n && pgm_blocks_read(next))
     note(now, false, "read with PGM asserted: outputs off");
   const bool pulse = program_level(next);
@@ -93,12 +93,16 @@ void Eprom::on_pins(const SocketPins& next, Time now) {
     if (pulse && new_data) note(now, true, "data changed during a program pulse");
   }
   if (pulse) {
-    if (!restarted && now - setup_since_ < kSetup) note_time(now, false, "setup time short", now - setup_since_);
+    const Time steady_since = std::max(setup_since_, address_since());
+    if (!restarted && now - steady_since < kSetup) note_time(now, false, "setup time short", now - steady_since);
     pulsing_ = true;
     pulse_began_ = now;
     pulse_address_ = address_of(next);
     pulse_data_ = bus_of(next);
   }
+  // Outside a pulse the address matters only through the setup time. (A pulse that
+  // goes on returns above with the flag still off from when it began.)
+  set_address_alone_quiet(!pulsing_);
 }
 
 void Eprom::on_power(bool on, Time now) {

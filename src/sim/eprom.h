@@ -75,7 +75,7 @@ class Eprom : public ByteWideChip {
   Time pulse_began_ = 0;
   uint32_t pulse_address_ = 0;
   uint8_t pulse_data_ = 0xFF;
-  Time setup_since_ = 0;  // when address, data, Vpp or OE last changed
+  Time setup_since_ = 0;  // when data, Vpp or OE last changed (the address: address_since)
 };
 
 // The parts of the family, one row a catalogue device.

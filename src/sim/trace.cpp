@@ -1,5 +1,10 @@
 #include "sim/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -31,8 +36,60 @@ enum { kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2, kReadLine, kSeri
        kSda, kScl, kCs, kSk, kDi, kDo, kPicClock, kPicData, kData0 };
 static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 
+// The signal, and its identifier, of each bit of a sample's word that is a port line
+// or a status bit (bits 0-6, 12, 13).
+constexpr int kLineSignal[14] = {kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2,
+                                 -1, -1, -1, -1, -1, kReadLine, kSerialIn};
+constexpr auto kLineId = [] {
+  std::array<char, 14> ids{};
+  for (int bit = 0; bit < 14; ++bit)
+    if (kLineSignal[bit] >= 0) ids[bit] = kSignalTable[kLineSignal[bit]].id;
+  return ids;
+}();
+
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
+
+// "00" .. "99", for two digits a step.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// "0000" .. "9999", the last four digits of a time stamp.
+constexpr auto kFourDigits = [] {
+  std::array<char, 4 * 10000> digits{};
+  for (int i = 0; i < 10000; ++i) {
+    digits[4 * i] = static_cast<char>('0' + i / 1000);
+    digits[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
+    digits[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+    digits[4 * i + 3] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
+// The decimal digits of v written backwards from end; returns where they start.
+char* decimal(uint64_t v, char* end) {
+  while (v >= 100) {
+    const uint64_t pair = v % 100;
+    v /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (v >= 10) {
+    end -= 2;
+    end[0] = kDigitPairs[2 * v];
+    end[1] = kDigitPairs[2 * v + 1];
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -40,67 +97,184 @@ Trace::~Trace() { close(); }
 
 std::string Trace::open(const std::string& path) {
   close();
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) return "cannot write the trace file " + path + ": " + std::strerror(errno);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return "cannot write the trace file " + path + ": " + std::strerror(errno);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
+  used_ = 0;
+  error_.clear();
   static_assert(kSignals == sizeof kSignalTable / sizeof kSignalTable[0]);
-  std::fputs("$version tarn $end\n$timescale 1 ns $end\n", file_);
+  std::string header = "$version tarn $end\n$timescale 1 ns $end\n";
   for (const char* scope : {"port", "socket"}) {
-    std::fprintf(file_, "$scope module %s $end\n", scope);
+    header += std::string("$scope module ") + scope + " $end\n";
     for (const Signal& s : kSignalTable)
-      if (std::strcmp(scope, s.scope) == 0) std::fprintf(file_, "$var wire %d %c %s $end\n", s.width, s.id, s.name);
-    std::fputs("$upscope $end\n", file_);
+      if (std::strcmp(scope, s.scope) == 0)
+        header += "$var wire " + std::to_string(s.width) + " " + s.id + " " + s.name + " $end\n";
+    header += "$upscope $end\n";
   }
-  std::fputs("$enddefinitions $end\n#0\n$dumpvars\n", file_);
+  header += "$enddefinitions $end\n#0\n$dumpvars\n";
   for (int i = 0; i < kSignals; ++i) {
     values_[i] = 'x';
-    std::fprintf(file_, "x%c\n", kSignalTable[i].id);
+    header += std::string("x") + kSignalTable[i].id + "\n";
   }
-  std::fputs("$end\n", file_);
-  stamped_ = 0;
+  header += "$end\n";
+  put(header.data(), header.size());
+  stamped_ = 0;  // the header's #0
+  upper_value_ = 0;
+  lower_ = 0;
+  key_ = kNoKey;
   return "";
 }
 
-void Trace::close() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
+void Trace::flush() {
+  size_t done = 0;
+  while (fd_ >= 0 && error_.empty() && done < used_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = std::string("trace file: ") + std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  used_ = 0;
 }
 
-void Trace::set(int signal, char value, Time at) {
+void Trace::close() {
+  if (fd_ < 0) return;
+  flush();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void Trace::put(const char* text, size_t n) {
+  while (n > 0) {
+    if (used_ == kBufferBytes) flush();
+    const size_t chunk = std::min(n, kBufferBytes - used_);
+    std::memcpy(buffer_.get() + used_, text, chunk);
+    used_ += chunk;
+    text += chunk;
+    n -= chunk;
+  }
+}
+
+// "#" time "\n" at out; returns its end. Times are kept as the digits above the last
+// four, formatted once for every 10 us, and the last four, which grow by the time
+// since the last stamp (most often less than 10 us) without a division.
+char* Trace::stamp(char* out, Time at) {
+  const Time since = at - stamped_;
+  uint64_t upper = upper_value_;
+  uint32_t lower;
+  if (since < 10000) {
+    lower = lower_ + static_cast<uint32_t>(since);
+    if (lower >= 10000) {
+      lower -= 10000;
+      ++upper;
+    }
+  } else {
+    upper = at / 10000;
+    lower = static_cast<uint32_t>(at % 10000);
+  }
+  stamped_ = at;
+  lower_ = lower;
+  *out++ = '#';
+  if (upper == 0) {
+    char digits[4];
+    char* start = decimal(lower, digits + 4);
+    const auto n = static_cast<size_t>(digits + 4 - start);
+    std::memcpy(out, start, n);
+    out += n;
+  } else {
+    if (upper != upper_value_) {
+      char digits[sizeof upper_text_];
+      char* start = decimal(upper, digits + sizeof digits);
+      upper_digits_ = static_cast<int>(digits + sizeof digits - start);
+      std::memcpy(upper_text_, start, static_cast<size_t>(upper_digits_));
+    }
+    // A fixed-size copy: the buffer always has room for a whole sample.
+    static_assert(1 + sizeof upper_text_ + 5 <= kSampleBytes);
+    std::memcpy(out, upper_text_, sizeof upper_text_);
+    out += upper_digits_;
+    std::memcpy(out, &kFourDigits[4 * lower], 4);
+    out += 4;
+  }
+  upper_value_ = upper;
+  *out++ = '\n';
+  return out;
+}
+
+void Trace::write_sample(Time at, const TraceSample& s, uint32_t key) {
+  if (kBufferBytes - used_ < kSampleBytes) flush();
+  if (at < stamped_) at = stamped_;  // VCD times never go back
+
+  // Most samples: port lines or status bits moved while the board leaves the bus and
+  // nothing else did (the bus lines above line_d2 are z then). Each of those bits is
+  // a new level of its signal.
+  constexpr uint32_t kLines = 0x307Fu, kIdleBus = 0x0F80u;
+  if (key_ != kNoKey && !s.data_driven && ((key ^ key_) & ~(kLines | kIdleBus)) == 0) {
+    const uint32_t lines = (key ^ key_) & kLines;
+    key_ = key;
+    if (lines == 0) return;
+    char* out = buffer_.get() + used_;
+    if (at != stamped_) out = stamp(out, at);
+    for (uint32_t bits = lines; bits; bits &= bits - 1) {
+      const int bit = __builtin_ctz(bits);
+      const int signal = kLineSignal[bit];
+      const char value = level(key & (1u << bit));
+      values_[signal] = value;
+      out[0] = value;
+      out[1] = kLineId[bit];
+      out[2] = '\n';
+      out += 3;
+    }
+    used_ = static_cast<size_t>(out - buffer_.get());
+    return;
+  }
+
+  // After the header every signal is x: the first sample gives them all.
+  const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
+  key_ = key;
+  out_ = buffer_.get() + used_;
+  at_ = at;
+  // The port's lines: bits 0-6 of the word are kVppOff .. kD2.
+  for (uint32_t bits = diff & 0x7Fu; bits; bits &= bits - 1) {
+    const int bit = __builtin_ctz(bits);
+    emit(kVppOff + bit, level(key & (1u << bit)));
+  }
+  // The data bus: every wire when the board starts or stops driving it, else the
+  // bits that changed while it drives.
+  uint32_t bus = (diff & 0x4000u) ? 0xFFu : (s.data_driven ? (diff >> 4) & 0xFFu : 0);
+  for (; bus; bus &= bus - 1) {
+    const int bit = __builtin_ctz(bus);
+    emit(kData0 + bit, s.data_driven ? level(s.data & (1u << bit)) : 'z');
+  }
+  if (diff & 0x1000u) emit(kReadLine, level(s.status & 0x40));
+  if (diff & 0x2000u) emit(kSerialIn, level(s.status & 0x80));
+  if (diff & 0x3F8000u) {  // the socket side
+    const bool i2c = s.kind == SocketKind::I2c;
+    const bool mw = s.kind == SocketKind::Microwire;
+    const bool pic = s.kind == SocketKind::Pic;
+    emit(kSda, level_if(i2c, s.data_line));
+    emit(kScl, level_if(i2c, s.clock));
+    emit(kCs, level_if(mw, s.cs));
+    emit(kSk, level_if(mw, s.clock));
+    emit(kDi, level_if(mw, s.data_line));
+    emit(kDo, level_if(mw, s.chip_out));
+    emit(kPicClock, level_if(pic, s.clock));
+    emit(kPicData, level_if(pic, s.data_line));
+  }
+  used_ = static_cast<size_t>(out_ - buffer_.get());
+}
+
+// One signal's new value, after the time stamp when it is the first at this time.
+void Trace::emit(int signal, char value) {
   if (values_[signal] == value) return;
-  if (at != stamped_) {
-    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(at));
-    stamped_ = at;
+  if (at_ != stamped_) {
+    out_ = stamp(out_, at_);
   }
   values_[signal] = value;
-  std::fprintf(file_, "%c%c\n", value, kSignalTable[signal].id);
-}
-
-void Trace::sample(Time at, const TraceSample& s) {
-  if (!file_) return;
-  if (at < stamped_) at = stamped_;  // VCD times never go back
-  set(kVppOff, level(s.control & 0x01), at);
-  set(kDataDrive, level(s.control & 0x02), at);
-  set(kVccOn, level(s.control & 0x04), at);
-  set(kChipStrobe, level(s.control & 0x08), at);
-  set(kD0, level(s.data & 0x01), at);
-  set(kD1, level(s.data & 0x02), at);
-  set(kD2, level(s.data & 0x04), at);
-  for (int i = 0; i < 8; ++i) set(kData0 + i, s.data_driven ? level(s.data & (1 << i)) : 'z', at);
-  set(kReadLine, level(s.status & 0x40), at);
-  set(kSerialIn, level(s.status & 0x80), at);
-
-  const bool i2c = s.kind == SocketKind::I2c;
-  const bool mw = s.kind == SocketKind::Microwire;
-  const bool pic = s.kind == SocketKind::Pic;
-  set(kSda, level_if(i2c, s.data_line), at);
-  set(kScl, level_if(i2c, s.clock), at);
-  set(kCs, level_if(mw, s.cs), at);
-  set(kSk, level_if(mw, s.clock), at);
-  set(kDi, level_if(mw, s.data_line), at);
-  set(kDo, level_if(mw, s.chip_out), at);
-  set(kPicClock, level_if(pic, s.clock), at);
-  set(kPicData, level_if(pic, s.data_line), at);
+  *out_++ = value;
+  *out_++ = kSignalTable[signal].id;
+  *out_++ = '\n';
 }
 
 }  // namespace sim

@@ -11,7 +11,7 @@
 // pic_clock, pic_data (PIC, wired-AND).
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "sim/chip.h"
@@ -32,6 +32,9 @@ struct TraceSample {
   bool chip_out = true;  // do (93Cxx)
 };
 
+// Records are formatted by hand into a large buffer that goes to the file with
+// write(2) when it fills and on close(): a full chip read changes lines hundreds of
+// millions of times.
 class Trace {
  public:
   Trace() = default;
@@ -41,17 +44,54 @@ class Trace {
 
   // Creates the file and writes the header. Returns "" or a message.
   std::string open(const std::string& path);
+  // Writes out what is buffered and closes the file (also when the program unwinds
+  // after a signal, so that the file ends with the last state of the lines).
   void close();
-  bool is_open() const { return file_ != nullptr; }
+  // Writes out what is buffered; the file stays open.
+  void flush();
+  bool is_open() const { return fd_ >= 0; }
+  // The first write error, or "" (the trace stops at a failed write).
+  const std::string& error() const { return error_; }
 
-  void sample(Time at, const TraceSample& s);
+  // A sample that changes nothing (most status reads) costs a compare here.
+  void sample(Time at, const TraceSample& s) {
+    if (fd_ < 0) return;
+    const uint32_t key = pack(s);
+    if (key != key_) write_sample(at, s, key);
+  }
 
  private:
   static constexpr int kSignals = 25;
-  void set(int signal, char value, Time at);
+  static constexpr size_t kBufferBytes = 4u << 20;
+  // Room for one sample: a time stamp and every signal.
+  static constexpr size_t kSampleBytes = 24 + 3 * kSignals;
+  static constexpr uint32_t kNoKey = ~0u;  // no sample since the header
+  // The sample's levels in one word, so that what did not change is passed over at once.
+  static uint32_t pack(const TraceSample& s) {
+    return (s.control & 0x0Fu) | (static_cast<uint32_t>(s.data) << 4) | (((s.status >> 6) & 3u) << 12) |
+           (static_cast<uint32_t>(s.data_driven) << 14) | (static_cast<uint32_t>(s.kind) << 15) |
+           (static_cast<uint32_t>(s.clock) << 18) | (static_cast<uint32_t>(s.data_line) << 19) |
+           (static_cast<uint32_t>(s.cs) << 20) | (static_cast<uint32_t>(s.chip_out) << 21);
+  }
+  void write_sample(Time at, const TraceSample& s, uint32_t key);
+  void put(const char* text, size_t n);
+  void emit(int signal, char value);
+  char* stamp(char* out, Time at);
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  std::string error_;
   Time stamped_ = 0;
+  // The last stamp's time (stamped_) in two parts: / 10,000, also as text when not 0,
+  // and % 10,000.
+  uint64_t upper_value_ = 0;
+  uint32_t lower_ = 0;
+  char upper_text_[16] = {};
+  int upper_digits_ = 0;
+  uint32_t key_ = kNoKey;
+  char* out_ = nullptr;  // the sample being written: where, and its time
+  Time at_ = 0;
   char values_[kSignals] = {};
 };
 

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/pit.h"
@@ -68,6 +70,29 @@ TEST_F(Backend, RealtimeWaitsAreNeverShorterThanTheBoardsTime) {
   pit_delay(1194);
   EXPECT_GE(real.now_ns() - real0, board->now());
   EXPECT_GE(board->now() - sim0, platform::ticks_to_ns(1194) + 2000 * 1000);
+  platform::backend_stop();
+}
+
+// Real time spent idle is not banked: after a pause, a wait still lasts its time, and
+// port accesses without waits do not run ahead of the real time by more than the slack.
+TEST_F(Backend, RealtimeIdleTimeDoesNotShortenLaterWork) {
+  platform::BackendOptions o = sim();
+  o.realtime = true;
+  ASSERT_EQ(platform::backend_start(o), "");
+  sim::Board* board = platform::sim_board();
+  ASSERT_NE(board, nullptr);
+  platform::RealClock real;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // idle, as at the menu
+
+  uint64_t start = real.now_ns();
+  pit_delay(11932);  // 10 ms
+  EXPECT_GE(real.now_ns() - start, platform::ticks_to_ns(11932));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  start = real.now_ns();
+  const sim::Time board_start = board->now();
+  for (int i = 0; i < 10000; ++i) platform::port_out(0x378, static_cast<uint8_t>(i));  // 10 ms
+  EXPECT_GE(real.now_ns() - start + platform::SimPort::kRealtimeSlackNs, board->now() - board_start);
   platform::backend_stop();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/trace.h"
@@ -89,6 +90,69 @@ TEST_F(TraceTest, HeaderNamesTheSignalsAndChangesCarryTheirTime) {
   EXPECT_NE(vcd.find("#1000\n1D\n"), std::string::npos) << vcd;  // vcc_on
   EXPECT_NE(vcd.find("#7000\n1F\n"), std::string::npos) << vcd;  // line_d0
   EXPECT_EQ(vcd.find("#8000"), std::string::npos) << vcd;
+}
+
+// A trace far larger than the writer's buffer: every change is in the file, in order,
+// with its time, up to the last one before close.
+TEST_F(TraceTest, LongTraceKeepsEveryChangeInOrder) {
+  constexpr int kToggles = 600000;  // some 7 MB of records
+  for (int i = 0; i < kToggles; ++i) board.out(kData, (i & 1) ? 0x04 : 0x00);  // line_d2
+  const std::string vcd = finish();
+  std::istringstream in(vcd.substr(vcd.find("$dumpvars")));
+  std::string line;
+  uint64_t time = 0;
+  int toggles = 0;
+  char last = 0;
+  bool ordered = true;
+  while (std::getline(in, line)) {
+    if (line.size() > 1 && line[0] == '#') {
+      const uint64_t t = std::stoull(line.substr(1));
+      ordered = ordered && t >= time;
+      time = t;
+    } else if (line.size() == 2 && line[1] == 'H') {
+      if (last && line[0] == last) ordered = false;  // a change lost in between
+      last = line[0];
+      ++toggles;
+    }
+  }
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(toggles, kToggles + 2);  // x in the dump, the level when tracing began, every change
+  EXPECT_EQ(last, '1');
+  EXPECT_EQ(time, board.now());  // the last write's time, the last record
+}
+
+// The writer's time stamps, fed to it directly: each change carries its time in plain
+// decimal, across the powers of ten, with the same upper digits several times over,
+// up to the largest time, and a time that would go back is held at the last one.
+TEST_F(TraceTest, TimeStampsAreTheirTimesInDecimal) {
+  board.set_trace(nullptr);
+  ASSERT_EQ(trace.open(path), "");  // anew, without the board's first sample
+  const std::vector<uint64_t> times = {1,          9,           10,          99,          100,
+                                       9999,       10000,       10001,       10099,       19999,
+                                       20000,      20000,       99999999,    100000000,   100000042,
+                                       1234567890123ull,        1234567890124ull,         1234567899999ull,
+                                       1000000000000000000ull,  18446744073709551615ull};
+  sim::TraceSample s;
+  trace.sample(0, s);  // every signal, at the header's time 0
+  std::string expected = "0A\n";
+  uint64_t previous = 0;
+  for (size_t i = 0; i < times.size(); ++i) {
+    s.control ^= 1;  // vpp_off toggles: one change a sample
+    trace.sample(times[i], s);
+    if (times[i] != previous) expected += "#" + std::to_string(times[i]) + "\n";
+    expected += std::string(1, "01"[s.control]) + "A\n";
+    previous = times[i];
+  }
+  s.control ^= 1;
+  trace.sample(5, s);  // earlier than the last: recorded at the last time
+  expected += std::string(1, "01"[s.control]) + "A\n";
+  trace.close();
+  const std::string vcd = read_file(path);
+  std::istringstream in(vcd.substr(vcd.find("$end\n", vcd.find("$dumpvars")) + 5));
+  std::string changes, line;
+  while (std::getline(in, line))
+    if (line[0] == '#' || line[1] == 'A') changes += line + "\n";
+  EXPECT_EQ(changes, expected);
 }
 
 TEST_F(TraceTest, DataBusShownOnlyWhileTheBoardDrivesIt) {

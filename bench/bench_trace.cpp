@@ -1,0 +1,76 @@
+// What the line trace costs: a 27C256 read with and without --trace, alternately, the
+// median wall time of each and their ratio, and the size of the trace file.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "buffer/buffer.h"
+#include "chips/parallel/parallel.h"
+#include "sim/trace.h"
+#include "support/sim_rig.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double timed_read() {
+  const auto start = std::chrono::steady_clock::now();
+  chip_read();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TracedRead27C256(benchmark::State& state) {
+  bench::SimRig rig;
+  if (!rig.select("27C256")) {
+    state.SkipWithError("no 27C256 in the catalogue or no model of it");
+    return;
+  }
+  const std::vector<uint8_t> image = bench::SimRig::pattern(32 * 1024);
+  rig.fresh_chip("27C256", image);
+  const std::string path = "/tmp/tarn_bench_trace_" + std::to_string(getpid()) + ".vcd";
+  std::vector<double> plain, traced;
+  double file_mb = 0;
+  for (auto _ : state) {
+    for (int run = 0; run < kRuns; ++run) {
+      plain.push_back(timed_read());
+      sim::Trace trace;
+      const std::string error = trace.open(path);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      rig.board.set_trace(&trace);
+      const auto start = std::chrono::steady_clock::now();
+      chip_read();
+      rig.board.set_trace(nullptr);
+      trace.close();  // the file complete on disk belongs to the traced run
+      traced.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      struct stat st {};
+      if (stat(path.c_str(), &st) == 0) file_mb = st.st_size / 1e6;
+      std::remove(path.c_str());
+    }
+  }
+  bool right = true;
+  for (uint32_t i = 0; i < image.size(); ++i) right = right && buffer_get_byte(i) == image[i];
+  if (!right) state.SkipWithError("the read gave wrong bytes");
+  const double p = median(plain), t = median(traced);
+  state.counters["untraced_s"] = p;
+  state.counters["traced_s"] = t;
+  state.counters["traced_per_untraced"] = t / p;
+  state.counters["trace_MB"] = file_mb;
+}
+
+BENCHMARK(BM_TracedRead27C256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
