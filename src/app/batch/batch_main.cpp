@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -234,11 +233,8 @@ void Runner::wait_for_enter() {
   out_.note("set the switches, put the chip in the socket and press Enter (Ctrl-C stops)");
   platform::KeyWait wait;
   char c = 0;
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n == 1 && c != '\n') continue;
-    if (n < 0 && errno == EINTR) break;
-    break;
+  // Up to the end of the line, the end of the input, or a signal (EINTR).
+  while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
   }
 }
 
@@ -537,6 +533,11 @@ int Runner::run() {
     return check();
   }
   select_device();
+  // The selection does not take a size the image memory refuses.
+  if (device().row != nullptr && ps.device_name != device().row->name) {
+    front_.fail("the image memory cannot hold the " + device().name);
+    return kExitFailure;
+  }
   if (std::string error = apply_sim_faults(r_.faults); !error.empty()) return usage_error(error);
   if (!board_ready()) return kExitBoard;
   switch (r_.command) {
