@@ -4,7 +4,9 @@
 # the program lists its devices (`tarn devices`, first word of each line); that list
 # is asked once per program and shell.
 
-_tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version)
+_tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version
+  --lpt= --offset= --fast-erase --no-fast-erase --pin7= --pic-config= --format= --no-erase
+  --no-verify --no-blank-check --force --yes --quiet --sim-fault=)
 _tarn_commands=(devices info check read write verify blank erase id)
 
 _tarn_devices_of=""
@@ -56,7 +58,7 @@ _tarn() {
     w=${before[i]}
     if [ -n "$wants" ]; then
       wants=""
-    elif [[ $w == --@(port|lpt1|lpt2|trace|socket) ]]; then
+    elif [[ $w == --@(port|lpt1|lpt2|trace|socket|lpt|offset|pin7|pic-config|format|sim-fault) ]]; then
       wants=$w
     elif [[ $w != -* ]]; then
       positional+=("$w")
@@ -73,6 +75,10 @@ _tarn() {
     local -a values=()
     case $option in
       --port) values=(sim parport io) ;;
+      --lpt) values=(1 2) ;;
+      --pin7) values=(low high) ;;
+      --format) values=(auto hex srec bin) ;;
+      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board) ;;
       --lpt1 | --lpt2) mapfile -t values < <(compgen -G '/dev/parport*') ;;
       --trace) mapfile -t values < <(compgen -f -- "$value") ;;
       --socket)

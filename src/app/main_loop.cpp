@@ -125,13 +125,6 @@ void action_clear_buffer() {
   status_redraw();
 }
 
-void select_port(uint16_t data_addr, const char* name) {
-  ps.port_data_addr = data_addr;
-  ps.port_status_addr = static_cast<uint16_t>(data_addr + 1);
-  ps.port_control_addr = static_cast<uint16_t>(data_addr + 2);
-  ps.port_name = name;
-  status_redraw();
-}
 void options_lpt1() { select_port(888, "lpt1"); }
 void options_lpt2() { select_port(632, "lpt2"); }
 void options_test_hardware() { hardware_test(0); }
@@ -274,6 +267,14 @@ void close_program_screen() {
 }
 
 }  // namespace
+
+void select_port(uint16_t data_addr, const char* name) {
+  ps.port_data_addr = data_addr;
+  ps.port_status_addr = static_cast<uint16_t>(data_addr + 1);
+  ps.port_control_addr = static_cast<uint16_t>(data_addr + 2);
+  ps.port_name = name;
+  status_redraw();
+}
 
 void eprom_program_cmos() { eprom_program(1); }
 void eprom_program_nmos() { eprom_program(0); }

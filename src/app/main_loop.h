@@ -36,6 +36,9 @@ ChipRoutine route_chip_action(ChipAction action);
 void eprom_program_cmos();  // eprom_program(1)
 void eprom_program_nmos();  // eprom_program(0)
 
+// Options/Lpt1 and lpt2: the port the board is on (data register address, name).
+void select_port(uint16_t data_addr, const char* name);
+
 // True when the user confirmed; the program is then taken down.
 bool quit_confirmation();
 void exit_sequence();

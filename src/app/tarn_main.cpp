@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/batch/batch_main.h"
 #include "app/cli.h"
 #include "app/main_loop.h"
 #include "hw/port.h"
@@ -68,6 +69,8 @@ void stop_backend_quietly() {
 
 int tarn_main(int argc, char** argv) {
   const CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  // A command of the batch mode, checked and its file read before the board starts.
+  BatchPrepared batch;
   switch (cl.action) {
     case CommandLine::Action::Help:
       std::fputs(usage_text().c_str(), stdout);
@@ -79,15 +82,20 @@ int tarn_main(int argc, char** argv) {
       std::fprintf(stderr, "tarn: %s\nTry 'tarn --help' for more information.\n",
                    cl.error.c_str());
       return kExitUsage;
+    case CommandLine::Action::Batch:
+      batch = batch_prepare(cl);
+      if (!batch.job) return batch.status;
+      break;
     case CommandLine::Action::Run:
       break;
   }
+  const bool interactive = !batch.job;
 
   state_reset();
   std::string backend_error;
   if (!platform::backend_start(cl.options, backend_error)) {
     std::fprintf(stderr, "tarn: %s\n", backend_error.c_str());
-    return kExitFailure;
+    return interactive ? kExitFailure : kExitBoard;
   }
   backend_running = 1;
   platform::signals_install();
@@ -95,7 +103,7 @@ int tarn_main(int argc, char** argv) {
   std::atexit(at_exit);
 
   std::string terminal_error;
-  if (!platform::ncurses_start(terminal_error)) {
+  if (interactive && !platform::ncurses_start(terminal_error)) {
     platform::socket_discard();
     stop_backend_quietly();
     std::fprintf(stderr, "tarn: %s\n", terminal_error.c_str());
@@ -104,8 +112,12 @@ int tarn_main(int argc, char** argv) {
 
   int status = 0;
   try {
-    platform::socket_select(ps.device_name);  // the socket holds the start-up device
-    status = tarn_run();
+    if (interactive) {
+      platform::socket_select(ps.device_name);  // the socket holds the start-up device
+      status = tarn_run();
+    } else {
+      status = batch_run(*batch.job);
+    }
   } catch (const platform::SignalExit& e) {
     end_by_signal(e.signal);
   } catch (const std::exception& e) {
@@ -122,7 +134,8 @@ int tarn_main(int argc, char** argv) {
   if (const int sig = platform::exit_signal(); sig != 0) end_by_signal(sig);
   if (!stopped) {
     std::fprintf(stderr, "tarn: %s\n", error.c_str());
-    return kExitFailure;
+    // The batch mode: the --socket file is a file that cannot be written.
+    return interactive ? kExitFailure : kExitUsage;
   }
   return status;
 }

@@ -49,7 +49,7 @@ void At29::family_command(PageCommand command, Time now) {
 uint8_t At29::idle_read(uint32_t address, Time now) {
   if (id_mode_ && now >= id_ready_) {
     const uint32_t at = address % page_bytes();
-    if (at == 0) return kManufacturer;
+    if (at == 0) return manufacturer_;
     if (at == 1) return device_code_;
   }
   return cells_.read(address);

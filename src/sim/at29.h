@@ -49,12 +49,18 @@ class At29 : public PageWriteChip {
   // Whether Vcc was last removed while the chip was still in product ID mode (the
   // exit sequence was not sent; the power cycle hides it).
   bool powered_off_in_id_mode() const { return off_in_id_mode_; }
+  // Fault injection: the product ID codes of another part.
+  void set_id_codes(uint8_t manufacturer, uint8_t device) {
+    manufacturer_ = manufacturer;
+    device_code_ = device;
+  }
 
  private:
   void family_command(PageCommand command, Time now) override;
   uint8_t idle_read(uint32_t address, Time now) override;
   void on_power(bool on, Time now) override;
 
+  uint8_t manufacturer_ = kManufacturer;
   uint8_t device_code_;
   bool id_mode_ = false;
   bool off_in_id_mode_ = false;

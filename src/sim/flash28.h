@@ -50,6 +50,11 @@ class Flash28 : public WeChip {
   void set_program_thresholds(Time lo, Time hi) { pulses_.configure(lo, hi); }
   Time program_threshold(uint32_t address, int bit) const { return pulses_.threshold(cells_, address, bit); }
   int over_erase_damage = 0;  // 0: over-erased cells never leak
+  // Fault injection: the identifier codes of another part.
+  void set_id_codes(uint8_t manufacturer, uint8_t device) {
+    manufacturer_ = manufacturer;
+    device_ = device;
+  }
 
   uint64_t over_erased_cells() const { return over_erased_; }
   uint32_t erase_pulses() const { return erase_pulses_; }

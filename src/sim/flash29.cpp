@@ -165,7 +165,7 @@ uint8_t Flash29::read_byte(uint32_t a, Time) {
   if (op_ != Op::None || step_ == Step::SectorWindow) return status(a);
   if (autoselect_) {
     switch (a & 0x03) {
-      case 0: return kManufacturer;
+      case 0: return manufacturer_;
       case 1: return device_code_;
       default: return 0x00;  // sector not protected
     }

@@ -54,6 +54,11 @@ class Flash29 : public WeChip {
   bool busy(Time now);
   bool timed_out(Time now);  // DQ5 state, waiting for a reset
   bool in_autoselect() const { return autoselect_; }
+  // Fault injection: the autoselect codes of another part.
+  void set_id_codes(uint8_t manufacturer, uint8_t device) {
+    manufacturer_ = manufacturer;
+    device_code_ = device;
+  }
 
  private:
   enum class Step : uint8_t { Idle, Unlock1, Unlock2, ProgramData, Erase3, Erase4, Erase5, SectorWindow };
@@ -70,6 +75,7 @@ class Flash29 : public WeChip {
   void erase_sectors();
   uint8_t status(uint32_t address) const;
 
+  uint8_t manufacturer_ = kManufacturer;
   uint8_t device_code_;
   Step step_ = Step::Idle;
   bool autoselect_ = false;

@@ -24,8 +24,8 @@ cd "$SCRATCH" && touch chip.bin
 export PATH="$SCRATCH/bin:$PATH" TARN_SRC
 
 # The completion's option list is the one --help shows.
-sed -n 's/^_tarn_options=(\(.*\))$/\1/p' "$TARN_SRC/completion/tarn.bash" | tr ' ' '\n' |
-  sed 's/=$//' | sort -u >"$SCRATCH/listed"
+sed -n '/^_tarn_options=(/,/)$/p' "$TARN_SRC/completion/tarn.bash" |
+  sed 's/^_tarn_options=(//; s/)$//' | tr ' ' '\n' | sed 's/=$//' | grep . | sort -u >"$SCRATCH/listed"
 help_options >"$SCRATCH/help"
 diff "$SCRATCH/help" "$SCRATCH/listed" >"$SCRATCH/diff" ||
   fail "options of --help (<) and of the completion (>) differ: $(cat "$SCRATCH/diff")"
@@ -45,6 +45,11 @@ tarn --trace run.vcd --re|--realtime
 tarn --nothing|
 tarn --socket=27C256:chip.b|chip.bin 
 tarn --trace chip.b|chip.bin 
+tarn --lpt=|1 2 
+tarn write x y --pin7 h|high 
+tarn --format=s|srec 
+tarn --sim-fault=stuck|stuck-high: stuck-low: 
+tarn --no-b|--no-blank-check 
 CASES
 
 # A program that lists its devices gets commands and device names completed, in

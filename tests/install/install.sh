@@ -1,6 +1,6 @@
 # make install and uninstall with PREFIX and DESTDIR, and the Debian package: both put
 # the program, the man page, the completion and the README where they belong, and the
-# installed program runs.
+# installed program runs, a batch command included.
 . "$(dirname "$0")/install_lib.bash"
 
 files=(bin/tarn share/man/man1/tarn.1 share/bash-completion/completions/tarn
@@ -16,6 +16,9 @@ check_tree() {
   [ "$(find "$root" -type f | wc -l)" = "${#files[@]}" ] ||
     fail "unexpected files in $root: $(find "$root" -type f)"
   "$root/bin/tarn" --version | grep -qE '^tarn [0-9]+\.[0-9]+' || fail "$root/bin/tarn --version"
+  # A command of the batch mode: a fresh chip of the simulated board is blank.
+  "$root/bin/tarn" devices 27c64 | grep -q '^27C64 ' || fail "$root/bin/tarn devices"
+  "$root/bin/tarn" --quiet blank 27c64 || fail "$root/bin/tarn blank 27c64 ended with $?"
   grep -qF "$(sed -n 1p "$TARN_SRC/doc/tarn.1")" "$root/share/man/man1/tarn.1" ||
     fail "the installed man page is not doc/tarn.1"
   grep -q 'usermod -aG lp' "$root/share/doc/tarn/README.md" || fail "the README lacks the lp note"

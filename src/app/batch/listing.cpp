@@ -34,7 +34,7 @@ Modes modes_of(DeviceGroup group) {
 
 // Asks the routing table with the device's family and mode flags in ProgramState, and
 // puts the fields back as they were.
-bool routed(DeviceGroup group, ChipAction action) {
+ChipRoutine route_for(DeviceGroup group, ChipAction action) {
   const ProgramState saved = ps;
   const Modes m = modes_of(group);
   ps.family = m.family;
@@ -42,14 +42,16 @@ bool routed(DeviceGroup group, ChipAction action) {
   ps.pic12c50x = m.pic12c50x;
   ps.pic16f84 = m.pic16f84;
   ps.microwire_mode = m.microwire_mode;
-  const bool has = route_chip_action(action) != nullptr;
+  const ChipRoutine routine = route_chip_action(action);
   ps.family = saved.family;
   ps.pic_mode = saved.pic_mode;
   ps.pic12c50x = saved.pic12c50x;
   ps.pic16f84 = saved.pic16f84;
   ps.microwire_mode = saved.microwire_mode;
-  return has;
+  return routine;
 }
+
+bool routed(DeviceGroup group, ChipAction action) { return route_for(group, action) != nullptr; }
 
 bool is_flash_with_id(DeviceGroup g) {
   return g == DeviceGroup::Flash28F || g == DeviceGroup::Flash29F || g == DeviceGroup::FlashAT29C;
@@ -151,12 +153,16 @@ std::vector<std::string> notes(const BatchDevice& d) {
 
 }  // namespace
 
+ChipRoutine device_routine(const BatchDevice& d, ChipAction action) { return route_for(d.group, action); }
+
 DeviceActions device_actions(const BatchDevice& d) {
   DeviceActions a;
   a.read = routed(d.group, ChipAction::Read);
   a.write = routed(d.group, ChipAction::Program);
-  a.verify = routed(d.group, ChipAction::CoMpare);
-  a.blank = routed(d.group, ChipAction::Checkempty);
+  // Where the program has no compare or blank check for a part, the batch mode reads
+  // the chip and checks what it read.
+  a.verify = a.read;
+  a.blank = a.read;
   a.erase = is_flash_with_id(d.group) || d.group == DeviceGroup::Pic16C84 ||
             d.group == DeviceGroup::Pic16F84;
   a.id = is_flash_with_id(d.group);
@@ -187,6 +193,22 @@ std::string dip_switches(const BatchDevice& d) {
     out += mark == '\xDF' ? 'U' : 'D';
   }
   return out;
+}
+
+std::string dip_drawing(const std::string& dip) {
+  std::string numbers = "  switch", up = "  up    ", down = "  down  ";
+  for (size_t k = 0; k < 12 && k < dip.size(); ++k) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%3zu", k + 1);
+    numbers += n;
+    up += dip[k] == 'U' ? "  #" : "   ";
+    down += dip[k] == 'D' ? "  #" : "   ";
+  }
+  auto trimmed = [](std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s + "\n";
+  };
+  return trimmed(numbers) + trimmed(up) + trimmed(down);
 }
 
 std::string devices_listing(std::string_view pattern) {
@@ -220,21 +242,7 @@ std::string device_info(const BatchDevice& d) {
   put("actions", actions_text(device_actions(d), ' '));
   const std::string dip = dip_switches(d);
   put("dip switches", dip.empty() ? "none shown" : dip);
-  if (!dip.empty()) {
-    std::string numbers = "  switch", up = "  up    ", down = "  down  ";
-    for (int k = 0; k < 12; ++k) {
-      char n[8];
-      std::snprintf(n, sizeof n, "%3d", k + 1);
-      numbers += n;
-      up += dip[k] == 'U' ? "  #" : "   ";
-      down += dip[k] == 'D' ? "  #" : "   ";
-    }
-    auto trimmed = [](std::string s) {
-      s.erase(s.find_last_not_of(' ') + 1);
-      return s + "\n";
-    };
-    out += trimmed(numbers) + trimmed(up) + trimmed(down);
-  }
+  if (!dip.empty()) out += dip_drawing(dip);
   for (const std::string& line : wiring_lines(d)) put("wiring", line);
   for (const std::string& line : notes(d)) put("note", line);
   return out;

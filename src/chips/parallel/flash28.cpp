@@ -16,6 +16,8 @@ constexpr uint8_t kProgramSetup = 0x40;
 constexpr uint8_t kProgramVerify = 0xC0;
 constexpr uint8_t kEraseSetup = 0x20;  // written twice: setup, then erase
 constexpr uint8_t kEraseVerify = 0xA0;
+constexpr uint8_t kReadIdentifier = 0x90;
+constexpr uint8_t kReadArray = 0x00;
 
 constexpr int kMaxAttempts = 20;
 constexpr int kMaxErasePulses = 1000;
@@ -145,4 +147,24 @@ void flash28_erase() {
   control_write(vpp_off, true);
   ps.prezero_for_erase = 0;
   close_pane(Pane::Progress);
+}
+
+// The identifier codes: with Vpp on, command 90, then reads at address 0 (manufacturer)
+// and 1 (device); command 00 returns the chip to reading before Vpp goes off.
+ChipId flash28_read_id() {
+  power_up_strobe_off();
+  control_write(chip_strobe, false);
+  shift_address(0);
+  control_write(vpp_off, false);
+  write_cycle(0, kReadIdentifier, kProgramSetupWrite);
+  pit_delay(8);
+  ChipId id{};
+  id.manufacturer = read_after_verify_command();
+  shift_address(1);
+  id.device = read_data_byte();
+  write_cycle(0, kReadArray, kEraseSetupWrite);
+  pit_delay(5);
+  control_write(vpp_off, true);
+  power_off();
+  return id;
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kUnlock1 = 0x5555;
 constexpr uint32_t kUnlock2 = 0x2AAA;
+constexpr uint8_t kAutoselect = 0x90;
+constexpr uint8_t kReset = 0xF0;
 struct ProgramCycle {
   bool data;         // the data cycle: the byte at its own address
   uint32_t address;  // the unlock cycles' fixed address and byte
@@ -139,4 +141,30 @@ void flash29_erase() {
   power_off();
   close_pane(Pane::Progress);
   prog_mode_exit();
+}
+
+// Autoselect: AA at 5555, 55 at 2AAA, 90 at 5555 (the byte program's unlock cycles with
+// 90 for A0), then reads at address 0 (manufacturer) and 1 (device); F0 returns the
+// chip to reading.
+ChipId flash29_read_id() {
+  power_on_at_once(true);
+  shift_address(0);
+  control_write(data_drive, true);
+  write_cycle(kUnlock1, 0xAA, kProgramSequence[0].form);
+  write_cycle(kUnlock2, 0x55, kProgramSequence[1].form);
+  write_cycle(kUnlock1, kAutoselect, kProgramSequence[2].form);
+  pit_delay(2);
+  restore_data_lines();
+  control_write(data_drive, false);
+  pit_delay(2);
+  ChipId id{};
+  shift_address(0);
+  id.manufacturer = read_data_byte();
+  shift_address(1);
+  id.device = read_data_byte();
+  write_cycle(0, kReset, kProgramSequence[0].form);
+  pit_delay(2);
+  restore_data_lines();
+  power_off();
+  return id;
 }

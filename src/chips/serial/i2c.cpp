@@ -154,7 +154,7 @@ void i2c_read(bool large) {
   for (uint32_t j = 0; j < ps.device_size; ++j) {
     uint8_t d = 0;
     if (!random_read({large, j}, !large, d)) {
-      i2c_fail();
+      i2c_fail(j);
       break;
     }
     buffer_put_byte(j, d);
@@ -177,7 +177,7 @@ void i2c_program(bool large) {
   const uint32_t end = work_extent();
   for (uint32_t j = 0; j < end; ++j) {
     if (!byte_write({large, j}, buffer_get_byte(j), polls)) {
-      i2c_fail();
+      i2c_fail(j);
       break;
     }
     // The small devices keep one failed poll from byte to byte.
@@ -195,8 +195,12 @@ void i2c_verify(bool large) {
   const uint32_t end = work_extent();
   for (uint32_t j = 0; j < end; ++j) {
     uint8_t d = 0;
-    if (!random_read({large, j}, false, d) || d != buffer_get_byte(j)) {
-      i2c_fail();
+    if (!random_read({large, j}, false, d)) {
+      i2c_fail(j);
+      break;
+    }
+    if (d != buffer_get_byte(j)) {
+      i2c_fail(j, d, buffer_get_byte(j));
       break;
     }
     progress_step(bar);
@@ -264,8 +268,9 @@ uint16_t i2c_select_read() {
   return i2c_send_acked(kControlWrite + 1);
 }
 
-void i2c_fail() {
-  say(Pane::Progress, {Said::Failure, "error"});
+void i2c_fail(std::optional<uint32_t> address, std::optional<uint16_t> chip,
+              std::optional<uint16_t> file) {
+  say(Pane::Progress, {Said::Failure, "error", address, chip, file});
   hardware_test(1);
   power_off();
   control_write(vpp_off, true);

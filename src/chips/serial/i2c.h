@@ -1,6 +1,7 @@
 // 24Cxx I2C serial EEPROM routines and the I2C bit level.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 // Menu actions (the main loop calls these).
 void i2c_read_small();
@@ -20,4 +21,8 @@ uint16_t i2c_read_byte();
 uint16_t i2c_send_acked(uint16_t byte);  // 1 = acknowledged
 uint16_t i2c_select_write();
 uint16_t i2c_select_read();
-void i2c_fail();
+// The error stop of the I2C routines: "error", the board check, the socket off, a
+// key. The message carries the byte address that failed and, for a compare, the chip's
+// and the buffer's bytes.
+void i2c_fail(std::optional<uint32_t> address = std::nullopt,
+              std::optional<uint16_t> chip = std::nullopt, std::optional<uint16_t> file = std::nullopt);

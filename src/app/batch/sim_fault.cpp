@@ -1,0 +1,108 @@
+#include "app/batch/sim_fault.h"
+
+#include <cstdio>
+
+#include "platform/sim_port.h"
+#include "sim/at29.h"
+#include "sim/bytewide.h"
+#include "sim/flash28.h"
+#include "sim/flash29.h"
+#include "sim/serial_chip.h"
+
+namespace {
+
+const char* kind_name(FaultKind kind) {
+  for (const FaultKindInfo& k : fault_kinds())
+    if (k.kind == kind) return k.name;
+  return "";
+}
+
+std::string hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+bool set_id_codes(sim::Chip& chip, uint8_t manufacturer, uint8_t device) {
+  if (auto* c = dynamic_cast<sim::Flash28*>(&chip)) c->set_id_codes(manufacturer, device);
+  else if (auto* c = dynamic_cast<sim::Flash29*>(&chip)) c->set_id_codes(manufacturer, device);
+  else if (auto* c = dynamic_cast<sim::At29*>(&chip)) c->set_id_codes(manufacturer, device);
+  else return false;
+  return true;
+}
+
+// A fault of the chip's cells; false when the model has no such fault.
+bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
+  const auto mask = static_cast<uint16_t>(f.arg);
+  sim::CellFaults* faults = nullptr;
+  const bool bytewide = dynamic_cast<sim::ByteWideChip*>(&chip) != nullptr;
+  if (auto* c = dynamic_cast<sim::ByteWideChip*>(&chip)) {
+    if (f.address >= c->size()) {
+      error = "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(c->size()) + " bytes)";
+      return true;
+    }
+    if (mask > 0xFF && f.kind != FaultKind::Slow) {
+      error = "--sim-fault: the bits of a byte are 00 to FF";
+      return true;
+    }
+    faults = &c->faults();
+  } else if (auto* c = dynamic_cast<sim::SerialChip*>(&chip)) {
+    // Cells as the model numbers them: bytes of the EEPROMs, words of a PIC.
+    faults = &c->faults();
+  }
+  if (faults == nullptr) return false;
+  switch (f.kind) {
+    case FaultKind::StuckHigh: faults->stuck.push_back({f.address, mask, 0}); return true;
+    case FaultKind::StuckLow: faults->stuck.push_back({f.address, 0, mask}); return true;
+    case FaultKind::NeverErases: faults->never_erases = true; return true;
+    // Pulse counts and erase times follow the slow factor in the byte-wide models.
+    case FaultKind::Slow:
+      if (!bytewide) return false;
+      faults->slow.push_back({f.address, static_cast<double>(f.arg)});
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void clear_sim_faults() {
+  sim::Board* board = platform::sim_board();
+  sim::Chip* chip = board ? board->chip() : nullptr;
+  sim::CellFaults* faults = nullptr;
+  if (auto* c = dynamic_cast<sim::ByteWideChip*>(chip)) faults = &c->faults();
+  else if (auto* c = dynamic_cast<sim::SerialChip*>(chip)) faults = &c->faults();
+  if (faults == nullptr) return;
+  faults->stuck.clear();
+  faults->slow.clear();
+  faults->never_erases = false;
+}
+
+std::string apply_sim_faults(std::span<const SimFault> faults) {
+  sim::Board* board = platform::sim_board();
+  if (board == nullptr) return faults.empty() ? "" : "--sim-fault needs the simulated board";
+  for (const SimFault& f : faults) {
+    switch (f.kind) {
+      case FaultKind::NoBoard:
+        board->set_absent(true);
+        continue;
+      case FaultKind::EmptySocket:
+        board->remove();
+        continue;
+      default:
+        break;
+    }
+    sim::Chip* chip = board->chip();
+    if (chip == nullptr) return "--sim-fault: the socket is empty";
+    const std::string type(chip->type());
+    std::string error;
+    bool applied = false;
+    if (f.kind == FaultKind::WrongId)
+      applied = set_id_codes(*chip, static_cast<uint8_t>(f.address), static_cast<uint8_t>(f.arg));
+    else
+      applied = cell_fault(*chip, f, error);
+    if (!error.empty()) return error;
+    if (!applied) return "--sim-fault: the simulated " + type + " has no fault '" + kind_name(f.kind) + "'";
+  }
+  return "";
+}
