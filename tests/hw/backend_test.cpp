@@ -105,7 +105,9 @@ TEST_F(Backend, RealtimeIdleTimeDoesNotShortenLaterWork) {
   start = real.now_ns();
   const sim::Time board_start = board->now();
   for (int i = 0; i < 10000; ++i) platform::port_out(0x378, static_cast<uint8_t>(i));  // 10 ms
-  EXPECT_GE(real.now_ns() - start + platform::SimPort::kRealtimeSlackNs, board->now() - board_start);
+  // Each access is paced before it is made, and then adds its own access time.
+  EXPECT_GE(real.now_ns() - start + platform::SimPort::kRealtimeSlackNs + board->access_time(),
+            board->now() - board_start);
   stop();
 }
 
