@@ -49,7 +49,7 @@
 // EEPROM parts then read 0 from program and data memory, EPROM parts read scrambled
 // words; programming of protected memory is blocked.
 //
-// 12C50x configuration word: the programming specification gives it a fixed train of
+// 12C50x configuration word: the maker's programming guide gives it a fixed train of
 // 100 pulses (no verify-and-overprogram as for program words). A session (MCLR up to
 // MCLR down, or power off) that pulses it fewer times records a violation
 // "configuration word given a train of N pulses, 100 needed".

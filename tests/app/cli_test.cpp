@@ -37,7 +37,7 @@ TEST(CommandLine, OptionsFillTheBackendChoice) {
       {"--socket=AT29C040:x", "AT29C040  (512):x"},
       {"--socket=16f84", "16F84"},
   };
-  for (const auto& [arg, spec] : types) EXPECT_EQ(parse_command_line({arg}).options.socket_spec, spec) << arg;
+  for (const auto& [arg, wanted] : types) EXPECT_EQ(parse_command_line({arg}).options.socket_spec, wanted) << arg;
 
   EXPECT_EQ(parse_command_line({"--port=io"}).options.port, "io");
   EXPECT_EQ(parse_command_line({"--port", "sim", "--help"}).action, Action::Help);

@@ -73,7 +73,7 @@ TEST(SerialFaults, The12C50xWindowShowsCodeProtectionAndMasterClearFromTheirBits
   }
 }
 
-// The programming specification gives the 12C50x configuration word a train of 100
+// The maker's programming guide gives the 12C50x configuration word a train of 100
 // pulses; the part records a shorter one.
 TEST(SerialFaults, The12C50xConfigurationWordNeedsItsTrainOf100Pulses) {
   for (int pulses : {10, 99, 100}) {

@@ -222,9 +222,9 @@ struct SocketFile : Backend {
     chmod(sub.c_str(), 0755);
     std::filesystem::remove_all(sub);
   }
-  std::string start(const std::string& spec) {
+  std::string start(const std::string& socket) {
     platform::BackendOptions o = sim();
-    o.socket_spec = spec;
+    o.socket_spec = socket;
     return Backend::start(o);
   }
   static void poke(size_t at, uint8_t value) {
