@@ -28,6 +28,7 @@ err_has "  down          #  #        #        #     #"
 rm -f "$LOG"
 cat > run.sh <<SCRIPT
 cd '$E2E_DIR'
+export ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0"
 LD_PRELOAD='$SHIM' FAKE_PPDEV_LOG='$LOG' FAKE_PPDEV_READ=FF '$TARN' --port=parport --lpt1=parport0 blank 27c64
 echo "ended with \$?"
 sleep 60
