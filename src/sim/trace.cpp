@@ -122,9 +122,7 @@ bool Trace::open(const std::string& path, std::string& error) {
   }
   header += "$end\n";
   put(header.data(), header.size());
-  stamped_ = 0;  // the header's #0
-  upper_value_ = 0;
-  lower_ = 0;
+  set_stamp(0);  // the header's #0
   key_ = kNoKey;
   return true;
 }
@@ -161,60 +159,71 @@ void Trace::put(const char* text, size_t n) {
   }
 }
 
-// "#" time "\n" at out; returns its end. Times are kept as the digits above the last
-// four, formatted once for every 10 us, and the last four, which grow by the time
-// since the last stamp (most often less than 10 us) without a division.
+// "#" time "\n" at out; returns its end. The record of the last stamp is kept: a time
+// less than 10 us after it (most often) changes its last four digits, from a table,
+// and now and then carries one into the digits above them, without a division.
 char* Trace::stamp(char* out, Time at) {
   const Time since = at - stamped_;
-  uint64_t upper = upper_value_;
-  uint32_t lower;
-  if (since < 10000) {
-    lower = lower_ + static_cast<uint32_t>(since);
+  if (since < 10000 && !short_stamp_) {
+    uint32_t lower = lower_ + static_cast<uint32_t>(since);
+    bool formatted = false;
     if (lower >= 10000) {
       lower -= 10000;
-      ++upper;
+      char* digit = stamp_text_ + stamp_len_ - 6;  // the last digit above the four
+      while (*digit == '9' && digit != stamp_text_ + 1) *digit-- = '0';
+      if (*digit == '9') {  // all nines: one digit more
+        set_stamp(at);
+        formatted = true;
+      } else {
+        ++*digit;
+      }
+    }
+    if (!formatted) {
+      stamped_ = at;
+      lower_ = lower;
+      std::memcpy(stamp_text_ + stamp_len_ - 5, &kFourDigits[4 * lower], 4);
     }
   } else {
-    upper = at / 10000;
-    lower = static_cast<uint32_t>(at % 10000);
+    set_stamp(at);
   }
-  stamped_ = at;
-  lower_ = lower;
-  *out++ = '#';
-  if (upper == 0) {
-    char digits[4];
-    char* start = decimal(lower, digits + 4);
-    const auto n = static_cast<size_t>(digits + 4 - start);
-    std::memcpy(out, start, n);
-    out += n;
-  } else {
-    if (upper != upper_value_) {
-      char digits[sizeof upper_text_];
-      char* start = decimal(upper, digits + sizeof digits);
-      upper_digits_ = static_cast<int>(digits + sizeof digits - start);
-      std::memcpy(upper_text_, start, static_cast<size_t>(upper_digits_));
-    }
-    // A fixed-size copy: the buffer always has room for a whole sample.
-    static_assert(1 + sizeof upper_text_ + 5 <= kSampleBytes);
-    std::memcpy(out, upper_text_, sizeof upper_text_);
-    out += upper_digits_;
-    std::memcpy(out, &kFourDigits[4 * lower], 4);
-    out += 4;
-  }
-  upper_value_ = upper;
-  *out++ = '\n';
-  return out;
+  // A fixed-size copy: the buffer always has room for a whole sample.
+  static_assert(sizeof stamp_text_ <= kSampleBytes);
+  std::memcpy(out, stamp_text_, sizeof stamp_text_);
+  return out + stamp_len_;
 }
 
-void Trace::write_sample(Time at, const TraceSample& s, uint32_t key) {
+// The stamp record of this time, formatted in full.
+void Trace::set_stamp(Time at) {
+  stamped_ = at;
+  const uint64_t upper = at / 10000;
+  lower_ = static_cast<uint32_t>(at % 10000);
+  short_stamp_ = upper == 0;
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* start;
+  if (short_stamp_) {
+    start = decimal(lower_, end);
+  } else {
+    std::memcpy(end - 4, &kFourDigits[4 * lower_], 4);
+    start = decimal(upper, end - 4);
+  }
+  const auto n = static_cast<size_t>(end - start);
+  static_assert(sizeof digits + 2 <= sizeof stamp_text_);
+  stamp_text_[0] = '#';
+  std::memcpy(stamp_text_ + 1, start, n);
+  stamp_text_[n + 1] = '\n';
+  stamp_len_ = static_cast<uint32_t>(n + 2);
+}
+
+void Trace::write_sample(Time at, uint32_t key) {
   if (kBufferBytes - used_ < kSampleBytes) flush();
   if (at < stamped_) at = stamped_;  // VCD times never go back
 
   // Most samples: port lines or status bits moved while the board leaves the bus and
   // nothing else did (the bus lines above line_d2 are z then). Each of those bits is
   // a new level of its signal.
-  constexpr uint32_t kLines = 0x307Fu, kIdleBus = 0x0F80u;
-  if (key_ != kNoKey && !s.data_driven && ((key ^ key_) & ~(kLines | kIdleBus)) == 0) {
+  constexpr uint32_t kLines = 0x307Fu, kIdleBus = 0x0F80u, kDriven = 0x4000u;
+  if (key_ != kNoKey && !(key & kDriven) && ((key ^ key_) & ~(kLines | kIdleBus)) == 0) {
     const uint32_t lines = (key ^ key_) & kLines;
     key_ = key;
     if (lines == 0) return;
@@ -246,25 +255,29 @@ void Trace::write_sample(Time at, const TraceSample& s, uint32_t key) {
   }
   // The data bus: every wire when the board starts or stops driving it, else the
   // bits that changed while it drives.
-  uint32_t bus = (diff & 0x4000u) ? 0xFFu : (s.data_driven ? (diff >> 4) & 0xFFu : 0);
+  const bool driven = key & kDriven;
+  uint32_t bus = (diff & kDriven) ? 0xFFu : (driven ? (diff >> 4) & 0xFFu : 0);
   for (; bus; bus &= bus - 1) {
     const int bit = __builtin_ctz(bus);
-    emit(kData0 + bit, s.data_driven ? level(s.data & (1u << bit)) : 'z');
+    emit(kData0 + bit, driven ? level(key & (0x10u << bit)) : 'z');
   }
-  if (diff & 0x1000u) emit(kReadLine, level(s.status & 0x40));
-  if (diff & 0x2000u) emit(kSerialIn, level(s.status & 0x80));
+  if (diff & 0x1000u) emit(kReadLine, level(key & 0x1000u));
+  if (diff & 0x2000u) emit(kSerialIn, level(key & 0x2000u));
   if (diff & 0x3F8000u) {  // the socket side
-    const bool i2c = s.kind == SocketKind::I2c;
-    const bool mw = s.kind == SocketKind::Microwire;
-    const bool pic = s.kind == SocketKind::Pic;
-    emit(kSda, level_if(i2c, s.data_line));
-    emit(kScl, level_if(i2c, s.clock));
-    emit(kCs, level_if(mw, s.cs));
-    emit(kSk, level_if(mw, s.clock));
-    emit(kDi, level_if(mw, s.data_line));
-    emit(kDo, level_if(mw, s.chip_out));
-    emit(kPicClock, level_if(pic, s.clock));
-    emit(kPicData, level_if(pic, s.data_line));
+    const auto kind = static_cast<SocketKind>((key >> 15) & 7u);
+    const bool clock = key & (1u << 18), data_line = key & (1u << 19);
+    const bool cs = key & (1u << 20), chip_out = key & (1u << 21);
+    const bool i2c = kind == SocketKind::I2c;
+    const bool mw = kind == SocketKind::Microwire;
+    const bool pic = kind == SocketKind::Pic;
+    emit(kSda, level_if(i2c, data_line));
+    emit(kScl, level_if(i2c, clock));
+    emit(kCs, level_if(mw, cs));
+    emit(kSk, level_if(mw, clock));
+    emit(kDi, level_if(mw, data_line));
+    emit(kDo, level_if(mw, chip_out));
+    emit(kPicClock, level_if(pic, clock));
+    emit(kPicData, level_if(pic, data_line));
   }
   used_ = static_cast<size_t>(out_ - buffer_.get());
 }

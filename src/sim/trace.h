@@ -54,41 +54,45 @@ class Trace {
   const std::string& error() const { return error_; }
 
   // A sample that changes nothing (most status reads) costs a compare here.
-  void sample(Time at, const TraceSample& s) {
-    if (fd_ < 0) return;
-    const uint32_t key = pack(s);
-    if (key != key_) write_sample(at, s, key);
+  void sample(Time at, const TraceSample& s) { sample(at, pack(s)); }
+  // The same sample as its word (pack()).
+  void sample(Time at, uint32_t key) {
+    if (key != key_ && fd_ >= 0) write_sample(at, key);
+  }
+  // The sample's levels in one word, so that what did not change is passed over at once:
+  // control bits 0-3, the data register in 4-11, status bits 6 and 7 in 12 and 13,
+  // data_driven 14, the socket kind 15-17, clock 18, data_line 19, cs 20, chip_out 21.
+  static constexpr uint32_t pack(const TraceSample& s) {
+    return (s.control & 0x0Fu) | (static_cast<uint32_t>(s.data) << 4) | (((s.status >> 6) & 3u) << 12) |
+           (static_cast<uint32_t>(s.data_driven) << 14) | (static_cast<uint32_t>(s.kind) << 15) |
+           (static_cast<uint32_t>(s.clock) << 18) | (static_cast<uint32_t>(s.data_line) << 19) |
+           (static_cast<uint32_t>(s.cs) << 20) | (static_cast<uint32_t>(s.chip_out) << 21);
   }
 
  private:
   static constexpr int kSignals = 25;
   static constexpr size_t kBufferBytes = 4u << 20;
   // Room for one sample: a time stamp and every signal.
-  static constexpr size_t kSampleBytes = 24 + 3 * kSignals;
+  static constexpr size_t kSampleBytes = 32 + 3 * kSignals;
   static constexpr uint32_t kNoKey = ~0u;  // no sample since the header
-  // The sample's levels in one word, so that what did not change is passed over at once.
-  static uint32_t pack(const TraceSample& s) {
-    return (s.control & 0x0Fu) | (static_cast<uint32_t>(s.data) << 4) | (((s.status >> 6) & 3u) << 12) |
-           (static_cast<uint32_t>(s.data_driven) << 14) | (static_cast<uint32_t>(s.kind) << 15) |
-           (static_cast<uint32_t>(s.clock) << 18) | (static_cast<uint32_t>(s.data_line) << 19) |
-           (static_cast<uint32_t>(s.cs) << 20) | (static_cast<uint32_t>(s.chip_out) << 21);
-  }
-  void write_sample(Time at, const TraceSample& s, uint32_t key);
+  void write_sample(Time at, uint32_t key);
   void put(const char* text, size_t n);
   void emit(int signal, char value);
   char* stamp(char* out, Time at);
+  void set_stamp(Time at);
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   std::string error_;
   Time stamped_ = 0;
-  // The last stamp's time (stamped_) in two parts: / 10,000, also as text when not 0,
-  // and % 10,000.
-  uint64_t upper_value_ = 0;
+  // The last stamp's time (stamped_) as its record "#" digits "\n" (stamp_len_ bytes),
+  // and that time % 10,000, whose four digits end the record before the newline unless
+  // the time is below 10,000 (short_stamp_: the digits without leading zeros).
+  char stamp_text_[32] = {};
+  uint32_t stamp_len_ = 0;
   uint32_t lower_ = 0;
-  char upper_text_[16] = {};
-  int upper_digits_ = 0;
+  bool short_stamp_ = true;
   uint32_t key_ = kNoKey;
   char* out_ = nullptr;  // the sample being written: where, and its time
   Time at_ = 0;
