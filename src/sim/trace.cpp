@@ -60,18 +60,6 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-// "0000" .. "9999", the last four digits of a time stamp.
-constexpr auto kFourDigits = [] {
-  std::array<char, 4 * 10000> digits{};
-  for (int i = 0; i < 10000; ++i) {
-    digits[4 * i] = static_cast<char>('0' + i / 1000);
-    digits[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
-    digits[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
-    digits[4 * i + 3] = static_cast<char>('0' + i % 10);
-  }
-  return digits;
-}();
-
 // The decimal digits of v written backwards from end; returns where they start.
 char* decimal(uint64_t v, char* end) {
   while (v >= 100) {
@@ -160,36 +148,36 @@ void Trace::put(const char* text, size_t n) {
 }
 
 // "#" time "\n" at out; returns its end. The record of the last stamp is kept: a time
-// less than 10 us after it (most often) changes its last four digits, from a table,
-// and now and then carries one into the digits above them, without a division.
+// less than 10 us after it (most often) has the same digits above the last four, or
+// one more now and then, and its last four come from a table, without a division.
 char* Trace::stamp(char* out, Time at) {
   const Time since = at - stamped_;
-  if (since < 10000 && !short_stamp_) {
-    uint32_t lower = lower_ + static_cast<uint32_t>(since);
-    bool formatted = false;
-    if (lower >= 10000) {
-      lower -= 10000;
-      char* digit = stamp_text_ + stamp_len_ - 6;  // the last digit above the four
-      while (*digit == '9' && digit != stamp_text_ + 1) *digit-- = '0';
-      if (*digit == '9') {  // all nines: one digit more
-        set_stamp(at);
-        formatted = true;
-      } else {
-        ++*digit;
-      }
-    }
-    if (!formatted) {
-      stamped_ = at;
-      lower_ = lower;
-      std::memcpy(stamp_text_ + stamp_len_ - 5, &kFourDigits[4 * lower], 4);
-    }
-  } else {
-    set_stamp(at);
+  uint32_t lower = lower_ + static_cast<uint32_t>(since);
+  bool whole = since >= 10000 || short_stamp_;
+  if (!whole && lower >= 10000) {
+    lower -= 10000;
+    char* digit = stamp_text_ + stamp_len_ - 6;  // the last digit above the four
+    while (*digit == '9' && digit != stamp_text_ + 1) *digit-- = '0';
+    if (*digit == '9') whole = true;  // all nines: one digit more
+    else ++*digit;
   }
-  // A fixed-size copy: the buffer always has room for a whole sample.
+  // Fixed-size copies: the buffer always has room for a whole sample.
   static_assert(sizeof stamp_text_ <= kSampleBytes);
+  if (whole) [[unlikely]] {
+    set_stamp(at);
+    std::memcpy(out, stamp_text_, sizeof stamp_text_);
+    return out + stamp_len_;
+  }
+  stamped_ = at;
+  lower_ = lower;
+  // The record's last four digits are written here only, not in stamp_text_: the copy
+  // then reads nothing just stored.
   std::memcpy(out, stamp_text_, sizeof stamp_text_);
-  return out + stamp_len_;
+  char* const end = out + stamp_len_;
+  const uint32_t high_pair = lower / 100;
+  std::memcpy(end - 5, &kDigitPairs[2 * high_pair], 2);
+  std::memcpy(end - 3, &kDigitPairs[2 * (lower - 100 * high_pair)], 2);
+  return end;
 }
 
 // The stamp record of this time, formatted in full.
@@ -204,7 +192,8 @@ void Trace::set_stamp(Time at) {
   if (short_stamp_) {
     start = decimal(lower_, end);
   } else {
-    std::memcpy(end - 4, &kFourDigits[4 * lower_], 4);
+    std::memcpy(end - 4, &kDigitPairs[2 * (lower_ / 100)], 2);
+    std::memcpy(end - 2, &kDigitPairs[2 * (lower_ % 100)], 2);
     start = decimal(upper, end - 4);
   }
   const auto n = static_cast<size_t>(end - start);

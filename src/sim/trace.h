@@ -87,8 +87,10 @@ class Trace {
   std::string error_;
   Time stamped_ = 0;
   // The last stamp's time (stamped_) as its record "#" digits "\n" (stamp_len_ bytes),
-  // and that time % 10,000, whose four digits end the record before the newline unless
-  // the time is below 10,000 (short_stamp_: the digits without leading zeros).
+  // and that time % 10,000 (lower_), whose four digits end the record before the
+  // newline unless the time is below 10,000 (short_stamp_: the digits without leading
+  // zeros). Those four in stamp_text_ are the ones set_stamp() wrote: stamp() writes
+  // newer ones into the output only.
   char stamp_text_[32] = {};
   uint32_t stamp_len_ = 0;
   uint32_t lower_ = 0;
