@@ -220,13 +220,7 @@ void Trace::write_sample(Time at, uint32_t key) {
     if (at != stamped_) out = stamp(out, at);
     for (uint32_t bits = lines; bits; bits &= bits - 1) {
       const int bit = __builtin_ctz(bits);
-      const int signal = kLineSignal[bit];
-      const char value = level(key & (1u << bit));
-      values_[signal] = value;
-      out[0] = value;
-      out[1] = kLineId[bit];
-      out[2] = '\n';
-      out += 3;
+      out = record(out, level(key & (1u << bit)), kLineId[bit]);
     }
     used_ = static_cast<size_t>(out - buffer_.get());
     return;
@@ -237,10 +231,11 @@ void Trace::write_sample(Time at, uint32_t key) {
   key_ = key;
   out_ = buffer_.get() + used_;
   at_ = at;
-  // The port's lines: bits 0-6 of the word are kVppOff .. kD2.
+  // The port side: a bit that changed (or the first sample, after x) is a new value of
+  // its signal. The port's lines: bits 0-6 of the word are kVppOff .. kD2.
   for (uint32_t bits = diff & 0x7Fu; bits; bits &= bits - 1) {
     const int bit = __builtin_ctz(bits);
-    emit(kVppOff + bit, level(key & (1u << bit)));
+    emit_new(kVppOff + bit, level(key & (1u << bit)));
   }
   // The data bus: every wire when the board starts or stops driving it, else the
   // bits that changed while it drives.
@@ -248,11 +243,12 @@ void Trace::write_sample(Time at, uint32_t key) {
   uint32_t bus = (diff & kDriven) ? 0xFFu : (driven ? (diff >> 4) & 0xFFu : 0);
   for (; bus; bus &= bus - 1) {
     const int bit = __builtin_ctz(bus);
-    emit(kData0 + bit, driven ? level(key & (0x10u << bit)) : 'z');
+    emit_new(kData0 + bit, driven ? level(key & (0x10u << bit)) : 'z');
   }
-  if (diff & 0x1000u) emit(kReadLine, level(key & 0x1000u));
-  if (diff & 0x2000u) emit(kSerialIn, level(key & 0x2000u));
-  if (diff & 0x3F8000u) {  // the socket side
+  if (diff & 0x1000u) emit_new(kReadLine, level(key & 0x1000u));
+  if (diff & 0x2000u) emit_new(kSerialIn, level(key & 0x2000u));
+  // The socket side: each signal only when its level changed.
+  if (diff & 0x3F8000u) {
     const auto kind = static_cast<SocketKind>((key >> 15) & 7u);
     const bool clock = key & (1u << 18), data_line = key & (1u << 19);
     const bool cs = key & (1u << 20), chip_out = key & (1u << 21);
@@ -271,16 +267,17 @@ void Trace::write_sample(Time at, uint32_t key) {
   used_ = static_cast<size_t>(out_ - buffer_.get());
 }
 
-// One signal's new value, after the time stamp when it is the first at this time.
+// A socket signal's value, written when it changed.
 void Trace::emit(int signal, char value) {
   if (values_[signal] == value) return;
-  if (at_ != stamped_) {
-    out_ = stamp(out_, at_);
-  }
   values_[signal] = value;
-  *out_++ = value;
-  *out_++ = kSignalTable[signal].id;
-  *out_++ = '\n';
+  emit_new(signal, value);
+}
+
+// A new value of a signal, after the time stamp when it is the first at this time.
+void Trace::emit_new(int signal, char value) {
+  if (at_ != stamped_) out_ = stamp(out_, at_);
+  out_ = record(out_, value, kSignalTable[signal].id);
 }
 
 }  // namespace sim

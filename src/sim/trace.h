@@ -10,7 +10,9 @@
 // sda, scl (24Cxx, as the chip sees them: both sides wired-AND), cs, sk, di, do (93Cxx),
 // pic_clock, pic_data (PIC, wired-AND).
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -72,12 +74,27 @@ class Trace {
  private:
   static constexpr int kSignals = 25;
   static constexpr size_t kBufferBytes = 4u << 20;
-  // Room for one sample: a time stamp and every signal.
+  // Room for one sample: the time stamp's fixed-size copy, every signal, and the byte
+  // past the last record.
   static constexpr size_t kSampleBytes = 32 + 3 * kSignals;
   static constexpr uint32_t kNoKey = ~0u;  // no sample since the header
   void write_sample(Time at, uint32_t key);
   void put(const char* text, size_t n);
   void emit(int signal, char value);
+  void emit_new(int signal, char value);
+  // The record value id "\n" at out, in one store where it can (the buffer has room
+  // for the byte past it); returns its end.
+  static char* record(char* out, char value, char id) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint32_t bytes = static_cast<uint8_t>(value) | static_cast<uint32_t>(static_cast<uint8_t>(id)) << 8 | 0x0A0000u;
+      std::memcpy(out, &bytes, sizeof bytes);
+    } else {
+      out[0] = value;
+      out[1] = id;
+      out[2] = '\n';
+    }
+    return out + 3;
+  }
   char* stamp(char* out, Time at);
   void set_stamp(Time at);
 
@@ -98,7 +115,7 @@ class Trace {
   uint32_t key_ = kNoKey;
   char* out_ = nullptr;  // the sample being written: where, and its time
   Time at_ = 0;
-  char values_[kSignals] = {};
+  char values_[kSignals] = {};  // the socket signals' last values
 };
 
 }  // namespace sim
