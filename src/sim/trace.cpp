@@ -36,8 +36,8 @@ enum { kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2, kReadLine, kSeri
        kSda, kScl, kCs, kSk, kDi, kDo, kPicClock, kPicData, kData0 };
 static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 
-// The signal, and its identifier, of each bit of a sample's word that is a port line
-// or a status bit (bits 0-6, 12, 13).
+// The signal, and its identifier (Trace::kLineIds, checked against these), of each bit
+// of a sample's word that is a port line or a status bit (bits 0-6, 12, 13).
 constexpr int kLineSignal[14] = {kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2,
                                  -1, -1, -1, -1, -1, kReadLine, kSerialIn};
 constexpr auto kLineId = [] {
@@ -50,15 +50,7 @@ constexpr auto kLineId = [] {
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
 
-// "00" .. "99", for two digits a step.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
+using trace_detail::kDigitPairs;
 
 // The decimal digits of v written backwards from end; returns where they start.
 char* decimal(uint64_t v, char* end) {
@@ -95,6 +87,11 @@ bool Trace::open(const std::string& path, std::string& error) {
   used_ = 0;
   error_.clear();
   static_assert(kSignals == sizeof kSignalTable / sizeof kSignalTable[0]);
+  static_assert([] {
+    for (int bit = 0; bit < 14; ++bit)
+      if (kLineIds[bit] != kLineId[bit]) return false;
+    return true;
+  }(), "kLineIds follows the signal table");
   std::string header = "$version tarn $end\n$timescale 1 ns $end\n";
   for (const char* scope : {"port", "socket"}) {
     header += std::string("$scope module ") + scope + " $end\n";
@@ -147,37 +144,21 @@ void Trace::put(const char* text, size_t n) {
   }
 }
 
-// "#" time "\n" at out; returns its end. The record of the last stamp is kept: a time
-// less than 10 us after it (most often) has the same digits above the last four, or
-// one more now and then, and its last four come from a table, without a division.
-char* Trace::stamp(char* out, Time at) {
+// A stamp 10 us or more after the last, or one that carries into the digits above the
+// last four: one more there, or the time formatted anew.
+char* Trace::stamp_far(char* out, Time at) {
   const Time since = at - stamped_;
-  uint32_t lower = lower_ + static_cast<uint32_t>(since);
-  bool whole = since >= 10000 || short_stamp_;
-  if (!whole && lower >= 10000) {
-    lower -= 10000;
+  if (since < 10000 && !short_stamp_) {
     char* digit = stamp_text_ + stamp_len_ - 6;  // the last digit above the four
     while (*digit == '9' && digit != stamp_text_ + 1) *digit-- = '0';
-    if (*digit == '9') whole = true;  // all nines: one digit more
-    else ++*digit;
+    if (*digit != '9') {  // else all nines: one digit more
+      ++*digit;
+      return put_stamp(out, at, lower_ + static_cast<uint32_t>(since) - 10000);
+    }
   }
-  // Fixed-size copies: the buffer always has room for a whole sample.
-  static_assert(sizeof stamp_text_ <= kSampleBytes);
-  if (whole) [[unlikely]] {
-    set_stamp(at);
-    std::memcpy(out, stamp_text_, sizeof stamp_text_);
-    return out + stamp_len_;
-  }
-  stamped_ = at;
-  lower_ = lower;
-  // The record's last four digits are written here only, not in stamp_text_: the copy
-  // then reads nothing just stored.
+  set_stamp(at);
   std::memcpy(out, stamp_text_, sizeof stamp_text_);
-  char* const end = out + stamp_len_;
-  const uint32_t high_pair = lower / 100;
-  std::memcpy(end - 5, &kDigitPairs[2 * high_pair], 2);
-  std::memcpy(end - 3, &kDigitPairs[2 * (lower - 100 * high_pair)], 2);
-  return end;
+  return out + stamp_len_;
 }
 
 // The stamp record of this time, formatted in full.
@@ -207,25 +188,6 @@ void Trace::set_stamp(Time at) {
 void Trace::write_sample(Time at, uint32_t key) {
   if (kBufferBytes - used_ < kSampleBytes) flush();
   if (at < stamped_) at = stamped_;  // VCD times never go back
-
-  // Most samples: port lines or status bits moved while the board leaves the bus and
-  // nothing else did (the bus lines above line_d2 are z then). Each of those bits is
-  // a new level of its signal.
-  constexpr uint32_t kLines = 0x307Fu, kIdleBus = 0x0F80u, kDriven = 0x4000u;
-  if (key_ != kNoKey && !(key & kDriven) && ((key ^ key_) & ~(kLines | kIdleBus)) == 0) {
-    const uint32_t lines = (key ^ key_) & kLines;
-    key_ = key;
-    if (lines == 0) return;
-    char* out = buffer_.get() + used_;
-    if (at != stamped_) out = stamp(out, at);
-    for (uint32_t bits = lines; bits; bits &= bits - 1) {
-      const int bit = __builtin_ctz(bits);
-      out = record(out, level(key & (1u << bit)), kLineId[bit]);
-    }
-    used_ = static_cast<size_t>(out - buffer_.get());
-    return;
-  }
-
   // After the header every signal is x: the first sample gives them all.
   const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
   key_ = key;
