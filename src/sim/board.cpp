@@ -6,10 +6,9 @@ namespace sim {
 
 namespace {
 
-// The PC port's pin inversions, the only place they live: register bit 1 drives (or
-// reads) the pin low where the mask has a 1.
+// The PC port's control pin inversions (the status pin's is Board::kStatusInverted):
+// register bit 1 drives (or reads) the pin low where the mask has a 1.
 constexpr uint8_t kControlInverted = 0x0B;  // pins 1, 14, 17
-constexpr uint8_t kStatusInverted = 0x80;   // pin 11
 
 // Control pins (after inversion) as the board uses them.
 constexpr uint8_t kPinVpp = 0x01;     // pin 1 high: Vpp rail on
@@ -18,11 +17,6 @@ constexpr uint8_t kPinVcc = 0x04;     // pin 16 high: Vcc rail on
 constexpr uint8_t kPinStrobe = 0x08;  // pin 17 low: strobe asserted
 
 constexpr uint8_t kD0 = 0x01, kD1 = 0x02, kD2 = 0x04;
-
-// Status inputs the board leaves unconnected have pull-ups; an open port (no board)
-// floats every input high.
-constexpr uint8_t kStatusPullUps = 0x3F;
-constexpr uint8_t kOpenPortStatus = 0xFF ^ kStatusInverted;
 
 }  // namespace
 
@@ -68,7 +62,7 @@ uint8_t Board::in(uint16_t address) {
   if (chip_) time_passes();
   if (data_ & kD1) readback_ = bus_now(data_);  // the register follows the bus while loading
   const uint8_t s = status();
-  if (trace_) trace_sample();
+  if (trace_) trace_sample(s);
   return s;
 }
 
@@ -235,11 +229,11 @@ int Board::violations() const {
   return n;
 }
 
-void Board::trace_sample() {
+void Board::trace_sample(uint8_t status) {
   TraceSample s;
   s.control = control_;
   s.data = data_;
-  s.status = status();
+  s.status = status;
   s.kind = wiring_.kind;
   s.clock = pins_.clock;
   s.cs = pins_.cs;

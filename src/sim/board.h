@@ -23,11 +23,10 @@
 
 #include "sim/bytewide.h"
 #include "sim/chip.h"
+#include "sim/trace.h"
 #include "sim/wiring.h"
 
 namespace sim {
-
-class Trace;
 
 // One register write as the port saw it.
 struct PortWrite {
@@ -138,7 +137,7 @@ class Board {
     pins_.bus = data_;
     if ((shift_ ^ old_shift) & address_pins_) address_moved();
     else if (bytewide_) bytewide_->time_passes(now_);
-    if (trace_) trace_sample();
+    if (trace_) trace_quiet(quiet_status());
   }
   // The load ends: the read-back register holds the bus, which the board does not
   // drive (once a byte; kept out of the write path).
@@ -176,6 +175,12 @@ class Board {
   static constexpr uint8_t kShiftClock = 0x01;  // line_d0
   static constexpr uint8_t kLoad = 0x02;        // line_d1
   static constexpr uint8_t kReadClock = 0x04;   // line_d2
+  // The status inputs the board leaves unconnected have pull-ups; the PC port inverts
+  // pin 11 (register bit 1 reads the pin low where the mask has a 1).
+  static constexpr uint8_t kStatusPullUps = 0x3F;
+  static constexpr uint8_t kStatusInverted = 0x80;
+  // An open port (no board) floats every input high.
+  static constexpr uint8_t kOpenPortStatus = 0xFF ^ kStatusInverted;
   // What a data write changed at the socket, after the board's registers moved.
   enum class Seen : uint8_t { Nothing, Address, Lines };
   Seen socket_sees(uint8_t old_data, uint32_t old_shift) const;
@@ -183,7 +188,31 @@ class Board {
   void socket_changed();  // the wiring or the kind of chip changed
   uint8_t bus_now(uint8_t data_register);  // the bus with this byte in the data register
   void check_rules();
-  void trace_sample();
+  void trace_sample() { trace_sample(status()); }
+  void trace_sample(uint8_t status);
+  // The status register in the quiet state: the board is there, and a byte-wide chip
+  // leaves the serial line to the pull-up.
+  uint8_t quiet_status() const {
+    const bool pin10 = read_fault_ != LineFault::None ? read_fault_ == LineFault::StuckHigh : !(readback_ & 0x80);
+    const bool pin11 = serial_fault_ != LineFault::None ? serial_fault_ == LineFault::StuckHigh
+                                                        : lines_.vcc && (data_ & kShiftClock);
+    return static_cast<uint8_t>((kStatusPullUps | (pin10 ? 0x40 : 0) | (pin11 ? 0x80 : 0)) ^ kStatusInverted);
+  }
+  // The sample in the quiet state: the socket side is the parallel socket's pins, which
+  // no chip line joins, and the board leaves the bus.
+  void trace_quiet(uint8_t status) {
+    TraceSample s;
+    s.control = control_;
+    s.data = data_;
+    s.status = status;
+    s.kind = SocketKind::Parallel;
+    s.clock = pins_.clock;
+    s.cs = pins_.cs;
+    s.chip_out = true;
+    s.data_line = pins_.data;
+    s.data_driven = false;
+    trace_->sample(now_, Trace::pack(s));
+  }
 
   uint16_t base_;
   uint8_t data_ = 0x04;     // the port comes up in the idle state of the lines

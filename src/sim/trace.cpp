@@ -36,8 +36,8 @@ enum { kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2, kReadLine, kSeri
        kSda, kScl, kCs, kSk, kDi, kDo, kPicClock, kPicData, kData0 };
 static_assert(sizeof kSignalTable / sizeof kSignalTable[0] == kData0 + 8);
 
-// The signal, and its identifier, of each bit of a sample's word that is a port line
-// or a status bit (bits 0-6, 12, 13).
+// The signal, and its identifier (Trace::kLineIds, checked against these), of each bit
+// of a sample's word that is a port line or a status bit (bits 0-6, 12, 13).
 constexpr int kLineSignal[14] = {kVppOff, kDataDrive, kVccOn, kChipStrobe, kD0, kD1, kD2,
                                  -1, -1, -1, -1, -1, kReadLine, kSerialIn};
 constexpr auto kLineId = [] {
@@ -50,27 +50,7 @@ constexpr auto kLineId = [] {
 char level(bool v) { return v ? '1' : '0'; }
 char level_if(bool relevant, bool v) { return relevant ? level(v) : 'x'; }
 
-// "00" .. "99", for two digits a step.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// "0000" .. "9999", the last four digits of a time stamp.
-constexpr auto kFourDigits = [] {
-  std::array<char, 4 * 10000> digits{};
-  for (int i = 0; i < 10000; ++i) {
-    digits[4 * i] = static_cast<char>('0' + i / 1000);
-    digits[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
-    digits[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
-    digits[4 * i + 3] = static_cast<char>('0' + i % 10);
-  }
-  return digits;
-}();
+using trace_detail::kDigitPairs;
 
 // The decimal digits of v written backwards from end; returns where they start.
 char* decimal(uint64_t v, char* end) {
@@ -107,6 +87,11 @@ bool Trace::open(const std::string& path, std::string& error) {
   used_ = 0;
   error_.clear();
   static_assert(kSignals == sizeof kSignalTable / sizeof kSignalTable[0]);
+  static_assert([] {
+    for (int bit = 0; bit < 14; ++bit)
+      if (kLineIds[bit] != kLineId[bit]) return false;
+    return true;
+  }(), "kLineIds follows the signal table");
   std::string header = "$version tarn $end\n$timescale 1 ns $end\n";
   for (const char* scope : {"port", "socket"}) {
     header += std::string("$scope module ") + scope + " $end\n";
@@ -122,9 +107,7 @@ bool Trace::open(const std::string& path, std::string& error) {
   }
   header += "$end\n";
   put(header.data(), header.size());
-  stamped_ = 0;  // the header's #0
-  upper_value_ = 0;
-  lower_ = 0;
+  set_stamp(0);  // the header's #0
   key_ = kNoKey;
   return true;
 }
@@ -161,124 +144,102 @@ void Trace::put(const char* text, size_t n) {
   }
 }
 
-// "#" time "\n" at out; returns its end. Times are kept as the digits above the last
-// four, formatted once for every 10 us, and the last four, which grow by the time
-// since the last stamp (most often less than 10 us) without a division.
-char* Trace::stamp(char* out, Time at) {
+// A stamp 10 us or more after the last, or one that carries into the digits above the
+// last four: one more there, or the time formatted anew.
+char* Trace::stamp_far(char* out, Time at) {
   const Time since = at - stamped_;
-  uint64_t upper = upper_value_;
-  uint32_t lower;
-  if (since < 10000) {
-    lower = lower_ + static_cast<uint32_t>(since);
-    if (lower >= 10000) {
-      lower -= 10000;
-      ++upper;
+  if (since < 10000 && !short_stamp_) {
+    char* digit = stamp_text_ + stamp_len_ - 6;  // the last digit above the four
+    while (*digit == '9' && digit != stamp_text_ + 1) *digit-- = '0';
+    if (*digit != '9') {  // else all nines: one digit more
+      ++*digit;
+      return put_stamp(out, at, lower_ + static_cast<uint32_t>(since) - 10000);
     }
-  } else {
-    upper = at / 10000;
-    lower = static_cast<uint32_t>(at % 10000);
   }
-  stamped_ = at;
-  lower_ = lower;
-  *out++ = '#';
-  if (upper == 0) {
-    char digits[4];
-    char* start = decimal(lower, digits + 4);
-    const auto n = static_cast<size_t>(digits + 4 - start);
-    std::memcpy(out, start, n);
-    out += n;
-  } else {
-    if (upper != upper_value_) {
-      char digits[sizeof upper_text_];
-      char* start = decimal(upper, digits + sizeof digits);
-      upper_digits_ = static_cast<int>(digits + sizeof digits - start);
-      std::memcpy(upper_text_, start, static_cast<size_t>(upper_digits_));
-    }
-    // A fixed-size copy: the buffer always has room for a whole sample.
-    static_assert(1 + sizeof upper_text_ + 5 <= kSampleBytes);
-    std::memcpy(out, upper_text_, sizeof upper_text_);
-    out += upper_digits_;
-    std::memcpy(out, &kFourDigits[4 * lower], 4);
-    out += 4;
-  }
-  upper_value_ = upper;
-  *out++ = '\n';
-  return out;
+  set_stamp(at);
+  std::memcpy(out, stamp_text_, sizeof stamp_text_);
+  return out + stamp_len_;
 }
 
-void Trace::write_sample(Time at, const TraceSample& s, uint32_t key) {
+// The stamp record of this time, formatted in full.
+void Trace::set_stamp(Time at) {
+  stamped_ = at;
+  const uint64_t upper = at / 10000;
+  lower_ = static_cast<uint32_t>(at % 10000);
+  short_stamp_ = upper == 0;
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* start;
+  if (short_stamp_) {
+    start = decimal(lower_, end);
+  } else {
+    std::memcpy(end - 4, &kDigitPairs[2 * (lower_ / 100)], 2);
+    std::memcpy(end - 2, &kDigitPairs[2 * (lower_ % 100)], 2);
+    start = decimal(upper, end - 4);
+  }
+  const auto n = static_cast<size_t>(end - start);
+  static_assert(sizeof digits + 2 <= sizeof stamp_text_);
+  stamp_text_[0] = '#';
+  std::memcpy(stamp_text_ + 1, start, n);
+  stamp_text_[n + 1] = '\n';
+  stamp_len_ = static_cast<uint32_t>(n + 2);
+}
+
+void Trace::write_sample(Time at, uint32_t key) {
   if (kBufferBytes - used_ < kSampleBytes) flush();
   if (at < stamped_) at = stamped_;  // VCD times never go back
-
-  // Most samples: port lines or status bits moved while the board leaves the bus and
-  // nothing else did (the bus lines above line_d2 are z then). Each of those bits is
-  // a new level of its signal.
-  constexpr uint32_t kLines = 0x307Fu, kIdleBus = 0x0F80u;
-  if (key_ != kNoKey && !s.data_driven && ((key ^ key_) & ~(kLines | kIdleBus)) == 0) {
-    const uint32_t lines = (key ^ key_) & kLines;
-    key_ = key;
-    if (lines == 0) return;
-    char* out = buffer_.get() + used_;
-    if (at != stamped_) out = stamp(out, at);
-    for (uint32_t bits = lines; bits; bits &= bits - 1) {
-      const int bit = __builtin_ctz(bits);
-      const int signal = kLineSignal[bit];
-      const char value = level(key & (1u << bit));
-      values_[signal] = value;
-      out[0] = value;
-      out[1] = kLineId[bit];
-      out[2] = '\n';
-      out += 3;
-    }
-    used_ = static_cast<size_t>(out - buffer_.get());
-    return;
-  }
-
   // After the header every signal is x: the first sample gives them all.
   const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
   key_ = key;
   out_ = buffer_.get() + used_;
   at_ = at;
-  // The port's lines: bits 0-6 of the word are kVppOff .. kD2.
+  // The port side: a bit that changed (or the first sample, after x) is a new value of
+  // its signal. The port's lines: bits 0-6 of the word are kVppOff .. kD2.
   for (uint32_t bits = diff & 0x7Fu; bits; bits &= bits - 1) {
     const int bit = __builtin_ctz(bits);
-    emit(kVppOff + bit, level(key & (1u << bit)));
+    emit_new(kVppOff + bit, level(key & (1u << bit)));
   }
   // The data bus: every wire when the board starts or stops driving it, else the
   // bits that changed while it drives.
-  uint32_t bus = (diff & 0x4000u) ? 0xFFu : (s.data_driven ? (diff >> 4) & 0xFFu : 0);
+  const bool driven = key & kDriven;
+  uint32_t bus = (diff & kDriven) ? 0xFFu : (driven ? (diff >> 4) & 0xFFu : 0);
   for (; bus; bus &= bus - 1) {
     const int bit = __builtin_ctz(bus);
-    emit(kData0 + bit, s.data_driven ? level(s.data & (1u << bit)) : 'z');
+    emit_new(kData0 + bit, driven ? level(key & (0x10u << bit)) : 'z');
   }
-  if (diff & 0x1000u) emit(kReadLine, level(s.status & 0x40));
-  if (diff & 0x2000u) emit(kSerialIn, level(s.status & 0x80));
-  if (diff & 0x3F8000u) {  // the socket side
-    const bool i2c = s.kind == SocketKind::I2c;
-    const bool mw = s.kind == SocketKind::Microwire;
-    const bool pic = s.kind == SocketKind::Pic;
-    emit(kSda, level_if(i2c, s.data_line));
-    emit(kScl, level_if(i2c, s.clock));
-    emit(kCs, level_if(mw, s.cs));
-    emit(kSk, level_if(mw, s.clock));
-    emit(kDi, level_if(mw, s.data_line));
-    emit(kDo, level_if(mw, s.chip_out));
-    emit(kPicClock, level_if(pic, s.clock));
-    emit(kPicData, level_if(pic, s.data_line));
+  if (diff & 0x1000u) emit_new(kReadLine, level(key & 0x1000u));
+  if (diff & 0x2000u) emit_new(kSerialIn, level(key & 0x2000u));
+  // The socket side: each signal only when its level changed.
+  if (diff & 0x3F8000u) {
+    const auto kind = static_cast<SocketKind>((key >> 15) & 7u);
+    const bool clock = key & (1u << 18), data_line = key & (1u << 19);
+    const bool cs = key & (1u << 20), chip_out = key & (1u << 21);
+    const bool i2c = kind == SocketKind::I2c;
+    const bool mw = kind == SocketKind::Microwire;
+    const bool pic = kind == SocketKind::Pic;
+    emit(kSda, level_if(i2c, data_line));
+    emit(kScl, level_if(i2c, clock));
+    emit(kCs, level_if(mw, cs));
+    emit(kSk, level_if(mw, clock));
+    emit(kDi, level_if(mw, data_line));
+    emit(kDo, level_if(mw, chip_out));
+    emit(kPicClock, level_if(pic, clock));
+    emit(kPicData, level_if(pic, data_line));
   }
   used_ = static_cast<size_t>(out_ - buffer_.get());
 }
 
-// One signal's new value, after the time stamp when it is the first at this time.
+// A socket signal's value, written when it changed.
 void Trace::emit(int signal, char value) {
   if (values_[signal] == value) return;
-  if (at_ != stamped_) {
-    out_ = stamp(out_, at_);
-  }
   values_[signal] = value;
-  *out_++ = value;
-  *out_++ = kSignalTable[signal].id;
-  *out_++ = '\n';
+  emit_new(signal, value);
+}
+
+// A new value of a signal, after the time stamp when it is the first at this time.
+void Trace::emit_new(int signal, char value) {
+  if (at_ != stamped_) out_ = stamp(out_, at_);
+  out_ = record(out_, value, kSignalTable[signal].id);
 }
 
 }  // namespace sim

@@ -124,7 +124,7 @@ TEST_F(TraceTest, LongTraceKeepsEveryChangeInOrder) {
 
 // The writer's time stamps, fed to it directly: each change carries its time in plain
 // decimal, across the powers of ten, with the same upper digits several times over,
-// up to the largest time, and a time that would go back is held at the last one.
+// carries into them (through nines, and not), up to the largest time, and a time that would go back is held at the last one.
 TEST_F(TraceTest, TimeStampsAreTheirTimesInDecimal) {
   board.set_trace(nullptr);
   std::string error;
@@ -132,6 +132,7 @@ TEST_F(TraceTest, TimeStampsAreTheirTimesInDecimal) {
   const std::vector<uint64_t> times = {1,          9,           10,          99,          100,
                                        9999,       10000,       10001,       10099,       19999,
                                        20000,      20000,       99999999,    100000000,   100000042,
+                                       101999999,  102000001,   102009998,   102010001,
                                        1234567890123ull,        1234567890124ull,         1234567899999ull,
                                        1000000000000000000ull,  18446744073709551615ull};
   sim::TraceSample s;
