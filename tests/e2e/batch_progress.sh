@@ -32,15 +32,15 @@ touch go
 E2E_TIMEOUT=30
 deadline=$((SECONDS + E2E_TIMEOUT))
 moving=""
-until screen | grep -qF "ended with"; do
+until shows -F "ended with"; do
   [ $SECONDS -lt $deadline ] || fail "the read did not end"
-  if screen | grep -qE 'reading chip \[#*\.+\] +[0-9]{1,2}% [0-9]+/32768 bytes, [0-9]+:[0-9]{2} left'; then
+  if shows -E 'reading chip \[#*\.+\] +[0-9]{1,2}% [0-9]+/32768 bytes, [0-9]+:[0-9]{2} left'; then
     moving=yes
   fi
   sleep 0.05
 done
 [ -n "$moving" ] || fail "the bar was never seen part way"
-screen | grep -qF "reading chip [########################] 100% 32768/32768 bytes, 0:00 left" ||
+shows -F "reading chip [########################] 100% 32768/32768 bytes, 0:00 left" ||
   fail "no full bar at the end: $(screen)"
 grep -qF "ended with 0" <<<"$(screen)" || fail "the read failed: $(screen)"
 [ "$(screen | grep -c 'reading chip')" = 1 ] || fail "the bar took more than one line"

@@ -51,5 +51,5 @@ e2e_tmux kill-session -t "$E2E_SESSION"
 sed -i 's/ blank 27c64/ --yes blank 27c64/' run.sh
 e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 100 -y 20 "sh run.sh"
 wait_for "ended with 0"
-! screen | grep -qF "press Enter" || fail "--yes still waited for Enter"
+! shows -F "press Enter" || fail "--yes still waited for Enter"
 echo ok

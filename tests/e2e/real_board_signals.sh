@@ -33,7 +33,7 @@ log_lines() { tr -d '\0' < "$LOG"; }
 # A control value that powers the socket: vcc_on (bit 2) set or vpp_off (bit 0) clear.
 powering() { (( (0x$1 & 4) != 0 || (0x$1 & 1) == 0 )); }
 # Vcc on with Vpp applied: the erase is under way.
-vpp_on() { log_lines | grep -qE '^C0[46CE]$'; }
+vpp_on() { local l; l="$(log_lines)"; grep -qE '^C0[46CE]$' <<<"$l"; }
 
 wait_vpp_on() {
   local deadline=$((SECONDS + E2E_TIMEOUT))

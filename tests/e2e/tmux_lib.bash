@@ -50,6 +50,9 @@ start_tarn() {
 }
 
 screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+# shows GREP-ARGS...: the screen matches (grep -q on the whole screen, taken first:
+# with pipefail, a grep that stops at its first match could fail a pipe it cut short).
+shows() { local s; s="$(screen)"; grep -q "$@" <<<"$s"; }
 # One screen row, 1-based.
 row() { screen | sed -n "${1}p"; }
 
@@ -62,7 +65,7 @@ keys() {
 # wait_for TEXT: until the screen shows TEXT.
 wait_for() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
-  while ! screen | grep -qF -- "$1"; do
+  while ! shows -F -- "$1"; do
     [ $SECONDS -lt $deadline ] || fail "screen never showed '$1'"
     sleep 0.05
   done
@@ -71,7 +74,7 @@ wait_for() {
 # wait_gone TEXT: until the screen no longer shows TEXT.
 wait_gone() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
-  while screen | grep -qF -- "$1"; do
+  while shows -F -- "$1"; do
     [ $SECONDS -lt $deadline ] || fail "screen still shows '$1'"
     sleep 0.05
   done

@@ -75,9 +75,9 @@ lister() { PATH="$SCRATCH/lister:$PATH" complete_line "$1" | tr '\n' ' '; }
 if "$TARN" devices >"$SCRATCH/devices" 2>/dev/null && [ -s "$SCRATCH/devices" ]; then
   device="$(awk 'NR == 1 { print $1 }' "$SCRATCH/devices")"
   typed="$(printf '%s' "${device:0:3}" | tr '[:upper:]' '[:lower:]')"
-  complete_line "tarn info $typed" | grep -qxF -- "$device" ||
+  grep -qxF -- "$device" <<<"$(complete_line "tarn info $typed")" ||
     fail "'tarn info $typed' does not complete to $device"
-  complete_line "tarn --socket=$typed" | grep -qxF -- "$device" ||
+  grep -qxF -- "$device" <<<"$(complete_line "tarn --socket=$typed")" ||
     fail "'tarn --socket=$typed' does not complete to $device"
 else
   echo "no device list in this program: device names not checked"

@@ -15,9 +15,9 @@ check_tree() {
   [ -x "$root/bin/tarn" ] || fail "$root/bin/tarn is not executable"
   [ "$(find "$root" -type f | wc -l)" = "${#files[@]}" ] ||
     fail "unexpected files in $root: $(find "$root" -type f)"
-  "$root/bin/tarn" --version | grep -qE '^tarn [0-9]+\.[0-9]+' || fail "$root/bin/tarn --version"
+  grep -qE '^tarn [0-9]+\.[0-9]+' <<<"$("$root/bin/tarn" --version)" || fail "$root/bin/tarn --version"
   # A command of the batch mode: a fresh chip of the simulated board is blank.
-  "$root/bin/tarn" devices 27c64 | grep -q '^27C64 ' || fail "$root/bin/tarn devices"
+  grep -q '^27C64 ' <<<"$("$root/bin/tarn" devices 27c64)" || fail "$root/bin/tarn devices"
   "$root/bin/tarn" --quiet blank 27c64 || fail "$root/bin/tarn blank 27c64 ended with $?"
   grep -qF "$(sed -n 1p "$TARN_SRC/doc/tarn.1")" "$root/share/man/man1/tarn.1" ||
     fail "the installed man page is not doc/tarn.1"
