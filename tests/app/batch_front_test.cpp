@@ -1,0 +1,99 @@
+// The batch front on its own: what a routine's failure becomes on standard error (the
+// address and both values in the form scripts parse), how its key waits are answered,
+// and that a routine going on after its failure cannot open a new phase.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/batch/batch_front.h"
+#include "app/batch/progress.h"
+#include "shell/state.h"
+
+namespace {
+
+constexpr uint16_t kEnter = 0x1C0D;
+constexpr uint16_t kEsc = 0x011B;
+
+struct Capture {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* file = open_memstream(&data, &size);
+  ~Capture() {
+    if (file) std::fclose(file);
+    std::free(data);
+  }
+  std::string text() {
+    std::fflush(file);
+    return std::string(data, size);
+  }
+};
+
+struct BatchFrontTest : ::testing::Test {
+  void SetUp() override {
+    state_reset();
+    ps.device_size = 0x20000;
+    ps.work_addr = 0x20000;
+  }
+  Capture err;
+  ProgressPrinter out{err.file, ProgressPrinter::Style::Lines, [] { return uint64_t{0}; }};
+  BatchFront front{out};
+};
+
+TEST_F(BatchFrontTest, AFailureNamesWhatFailedWhereAndBothValues) {
+  const struct {
+    const char* phase;
+    Message message;
+    const char* expected;
+  } cases[] = {
+      {"comparing chip", {Said::Failure, "Error at", 0x01234, 0xFF, 0x3C},
+       "verify failed at 0x01234: chip 0xFF, file 0x3C"},
+      {"verifying chip", {Said::Failure, "Error at", 0x7, 0x00, 0x80},
+       "verify failed at 0x00007: chip 0x00, file 0x80"},
+      {"CheckEmpty chip", {Said::Failure, "Error at", 0x100, 0xF7}, "not blank at 0x00100: chip 0xF7"},
+      {"programming chip zero", {Said::Failure, "Error at", 0x10, 0x01, 0x00},
+       "the zero pass before the erase failed at 0x00010: chip 0x01, expected 0x00"},
+      {"erasing chip", {Said::Failure, "  error  "}, "erase failed"},
+      {"erasing chip", {Said::Failure, "  erase interrupted!  "}, "erase failed: erase interrupted!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    SetUp();
+    Capture capture;
+    ProgressPrinter printer{capture.file, ProgressPrinter::Style::Lines, [] { return uint64_t{0}; }};
+    BatchFront f{printer};
+    f.phase_open(c.phase, 0);
+    f.say(Pane::Progress, c.message);
+    EXPECT_EQ(f.wait_key(Wait::Failure), kEsc);
+    ASSERT_TRUE(f.failed());
+    EXPECT_EQ(f.failure(), c.expected);
+    EXPECT_NE(capture.text().find(std::string("tarn: ") + c.expected + "\n"), std::string::npos)
+        << capture.text();
+  }
+}
+
+TEST_F(BatchFrontTest, AfterAFailureEveryWaitOnTheChipStopsAndNoNewPhaseOpens) {
+  front.phase_open("programming chip zero", 0);
+  EXPECT_FALSE(front.esc_pressed());
+  front.say(Pane::Progress, {Said::Failure, "Error at", 0x10, 0x01, 0x00});
+  EXPECT_EQ(front.wait_key(Wait::Failure), kEsc);
+  EXPECT_TRUE(front.esc_pressed());
+  EXPECT_THROW(front.phase_open("erasing chip", 0), BatchStop);
+}
+
+TEST_F(BatchFrontTest, AWaitAfterSuccessGoesOnAndARereadGivesUpWithItsReason) {
+  front.phase_open("erasing chip", 0);
+  front.say(Pane::Progress, {Said::Done, "-----erase completed-----"});
+  EXPECT_EQ(front.wait_key(Wait::Done), kEnter);
+  EXPECT_FALSE(front.failed());
+  EXPECT_NE(err.text().find("erase completed\n"), std::string::npos) << err.text();
+
+  front.phase_open("programming chip", 0);
+  EXPECT_EQ(front.wait_key(Wait::ProgramReread), kEsc);
+  front.say(Pane::Progress, {Said::Failure, "Error at", 0x42, 0x00, 0x5A});
+  ASSERT_TRUE(front.failed());
+  EXPECT_EQ(front.failure(), "programming failed: a byte did not program within the 300 us the datasheet allows");
+}
+
+}  // namespace
