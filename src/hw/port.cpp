@@ -3,6 +3,7 @@
 // to the data register.
 #include "hw/port.h"
 
+#include "platform/backend.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/signals.h"
@@ -108,6 +109,16 @@ void write_control() {
     if (powered && platform::port_refuses_power()) return;
   }
   platform::port_out(ps.port_control_addr, value);
+  if (platform::g_port_alarm) [[unlikely]] {
+    // A signal that came between the check above and the write has made its emergency
+    // write before this one: the socket goes off again at once.
+    if (powered && platform::port_refuses_power()) {
+      platform::backend_emergency_off();
+      platform::socket_power_changed(false);
+      platform::port_checkpoint();
+      return;
+    }
+  }
   platform::socket_power_changed(powered);
   if (platform::g_port_alarm && !powered) [[unlikely]] platform::port_checkpoint();
 }

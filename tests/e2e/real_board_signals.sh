@@ -67,9 +67,11 @@ start_board() {
 
 # The log ends in the idle state: control 09, data 04, then 19 rising edges of line_d0
 # with line_d1 low (the address register shifted to 0); from the first idle control
-# write after the erase began, nothing powered the socket again.
+# write after the erase began, and at or after log line FROM (the signal was sent
+# there: the routine may have switched off and on again before it), nothing powered
+# the socket again.
 expect_board_idle() {
-  local what="$1" lines last_c after
+  local what="$1" from="${2:-0}" lines last_c after
   mapfile -t lines < <(log_lines)
   last_c=""
   for ((i = ${#lines[@]} - 1; i >= 0; i--)); do
@@ -81,10 +83,11 @@ expect_board_idle() {
   [ "$after" = "D04 $(printf 'D05 D04 %.0s' $(seq 19))" ] ||
     fail "$what: after the last control write: $after"
   local seen_vpp=0 off=0 line
-  for line in "${lines[@]}"; do
+  for ((i = 0; i < ${#lines[@]}; i++)); do
+    line=${lines[i]}
     [[ "$line" == C* ]] || continue
     if [ $seen_vpp = 0 ]; then [[ "$line" =~ ^C0[46CE]$ ]] && seen_vpp=1; continue; fi
-    if [ $off = 0 ]; then [ "$line" = C09 ] && off=1; continue; fi
+    if [ $off = 0 ]; then [ "$line" = C09 ] && [ "$i" -ge "$from" ] && off=1; continue; fi
     ! powering "${line#C}" || fail "$what: socket powered again ($line) after the power-off"
   done
   [ $off = 1 ] || fail "$what: the socket was never switched off"
@@ -107,12 +110,13 @@ immediate=(SEGV BUS FPE ILL ABRT TRAP SYS)
 
 for signal in "${unwinding[@]}" "${immediate[@]}"; do
   start_erase
+  sent_at="$(log_lines | wc -l)"
   kill -s "$signal" "$E2E_PID"
   status="$(wait_exit)"
   number="$(kill -l "$signal")"
   [ "$status" = $((128 + number)) ] || fail "SIG$signal gave exit status $status"
   expect_terminal_restored
-  expect_board_idle "SIG$signal"
+  expect_board_idle "SIG$signal" "$sent_at"
   if [[ " ${unwinding[*]} " == *" $signal "* ]]; then expect_trace_unpowered "SIG$signal"; fi
   grep -q "running without" "$E2E_DIR/stderr" || fail "no real-time note"
   ! grep -q "tarn: tarn:" "$E2E_DIR/stderr" || fail "doubled prefix on stderr"

@@ -30,6 +30,8 @@ struct Shared {
   char reg[4096];
   uint8_t value[4096];
   int fault_on_write = -1;  // the write with this index faults (once)
+  int signal_on_write = -1;  // the write with this index raises `signal` first (once)
+  int signal = 0;
   int progress = 0;
   int mark = 0;  // writes before the signal
 };
@@ -44,6 +46,19 @@ __attribute__((no_sanitize("undefined"))) int fake_ioctl(int, unsigned long requ
   if (n == shared->fault_on_write) {
     shared->fault_on_write = -1;
     *static_cast<volatile int*>(nullptr) = 0;  // a fault inside the signal handler
+  }
+  if (n == shared->signal_on_write) {
+    // The signal lands while this write is on its way: the handler's writes come
+    // first, this one after them.
+    shared->signal_on_write = -1;
+    raise(shared->signal);
+    const int m = shared->writes;
+    if (m < 4096) {
+      shared->reg[m] = request == PPWCONTROL ? 'C' : 'D';
+      shared->value[m] = *static_cast<uint8_t*>(arg);
+    }
+    shared->writes = m + 1;
+    return 0;
   }
   if (n < 4096) {
     shared->reg[n] = request == PPWCONTROL ? 'C' : 'D';
@@ -209,6 +224,34 @@ TEST_F(Signals, AnExitSignalEndsTheRoutineAtItsNextAccessAndPowersNothingAfter) 
         EXPECT_EQ(shared->value[i], 0x09) << i;
       }
   }
+}
+
+// A signal that arrives inside a write that powers the socket: its emergency write
+// goes out first and the routine's write after it, so the socket goes off again at
+// once and the routine ends there.
+TEST_F(Signals, ASignalInsideAPoweringWriteLeavesTheSocketOff) {
+  const int status = run_child([] {
+    shared->mark = shared->writes;
+    shared->signal = SIGTERM;
+    shared->signal_on_write = shared->writes;
+    try {
+      control_write(vpp_off, false);  // Vpp on, as an erase pulse begins
+      shared->progress = 9;           // not reached
+    } catch (const platform::SignalExit&) {
+    }
+    platform::signals_unwinding();
+    power_off();
+    platform::raise_default(platform::exit_signal());
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(shared->progress, 1);
+  // The handler's idle state, the late powering write, and straight away the idle state
+  // again.
+  const std::string late = writes_from(shared->mark + static_cast<int>(idle_state().size() + 1) / 4);
+  EXPECT_EQ(writes_from(shared->mark).substr(0, idle_state().size()), idle_state());
+  ASSERT_GE(late.size(), 4 + idle_state().size());
+  EXPECT_EQ(late.substr(4, idle_state().size()), idle_state()) << late;
 }
 
 TEST_F(Signals, ASecondSignalBeforeTheProgramEndedEndsItAtOnce) {
