@@ -12,7 +12,35 @@ E2E_SESSION="tarn"
 E2E_DIR="$(mktemp -d /tmp/tarn-e2e-XXXXXX)"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
 
-e2e_tmux() { tmux -u -L "$E2E_SOCKET" "$@"; }
+# tmux on the test's own server. The server ends with its last session; a command
+# that reaches it while it shuts down fails with "server exited unexpectedly". So a
+# kill waits until the server answers with sessions or no server runs any more, and a
+# new session that still meets a dying server is tried again.
+e2e_tmux() {
+  local rc=0 n out
+  case "${1:-}" in
+    kill-session | kill-server)
+      tmux -u -L "$E2E_SOCKET" "$@" || rc=$?
+      for ((n = 0; n < 250; n++)); do
+        out="$(tmux -L "$E2E_SOCKET" list-sessions 2>&1)" && break
+        [[ $out == *"no server running"* || $out == *"error connecting"* ]] && break
+        sleep 0.02
+      done
+      return $rc
+      ;;
+    -f | new-session)
+      for n in 1 2 3 4 5; do
+        rc=0
+        tmux -u -L "$E2E_SOCKET" "$@" 2>"$E2E_DIR/tmux_error" || rc=$?
+        [ $rc != 0 ] && grep -q "server exited unexpectedly" "$E2E_DIR/tmux_error" || break
+        sleep 0.1
+      done
+      cat "$E2E_DIR/tmux_error" >&2
+      return $rc
+      ;;
+  esac
+  tmux -u -L "$E2E_SOCKET" "$@"
+}
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null || true
