@@ -10,25 +10,12 @@
 #include "app/batch/batch_front.h"
 #include "app/batch/progress.h"
 #include "shell/state.h"
+#include "support/capture.h"
 
 namespace {
 
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
-
-struct Capture {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  ~Capture() {
-    if (file) std::fclose(file);
-    std::free(data);
-  }
-  std::string text() {
-    std::fflush(file);
-    return std::string(data, size);
-  }
-};
 
 struct BatchFrontTest : ::testing::Test {
   void SetUp() override {

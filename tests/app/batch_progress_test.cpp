@@ -7,22 +7,9 @@
 #include <string>
 
 #include "app/batch/progress.h"
+#include "support/capture.h"
 
 namespace {
-
-struct Capture {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  ~Capture() {
-    if (file) std::fclose(file);
-    std::free(data);
-  }
-  std::string text() {
-    std::fflush(file);
-    return std::string(data, size);
-  }
-};
 
 // A phase of 1000 bytes done in ten steps, one second of the clock each.
 std::string run(ProgressPrinter::Style style) {
