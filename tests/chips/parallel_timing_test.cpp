@@ -12,7 +12,10 @@
 #include "chips/parallel/parallel.h"
 #include "hw/port.h"
 #include "parallel_support.h"
+#include "platform/keys.h"
 #include "platform/pit.h"
+#include "platform/virtual_presenter.h"
+#include "support/front_log.h"
 
 namespace {
 
@@ -123,6 +126,38 @@ TEST(ParallelTiming, At29BytesOfOneSectorFollowEachOtherWithinTheLoadWindow) {
   }
   EXPECT_EQ(strobes, 3 + 512);
   EXPECT_LT(widest, 150000u);  // ns: the chip's byte-load window
+}
+
+// Nothing reaches the front (screen, key check) between the bytes of a sector load,
+// even when each call takes a real terminal's time (2 ms here, far beyond the chip's
+// 150 us load window); and a queued Esc, with read_break on, neither ends the routine
+// nor is taken: the AT29C routines cannot be interrupted from the keyboard.
+TEST(ParallelTiming, At29SectorLoadsNeverReachTheFrontAndEscDoesNotEndThem) {
+  RoutineRig rig;
+  sim::Chip* chip = rig.select("AT29C256  (64)");
+  ASSERT_NE(chip, nullptr);
+  const std::vector<uint8_t> data = parallel_test::pattern(199, 25);
+  rig.load(data);
+  ps.read_break = 1;
+  rig.vp.push_key(platform::keys::Esc);
+  rig.board.set_recording(true);
+  FrontLog log(rig.board, 2 * sim::kMs);
+  at29_program();
+  // The loads: runs of write strobes with less than the sector write wait between.
+  std::vector<std::pair<sim::Time, sim::Time>> loads;
+  for (const sim::PortWrite& w : rig.writes()) {
+    if (w.address != kControl || !(w.value & chip_strobe) || !(w.value & data_drive)) continue;
+    if (loads.empty() || w.at - loads.back().second >= ns(30000)) loads.push_back({w.at, w.at});
+    loads.back().second = w.at;
+  }
+  ASSERT_EQ(loads.size(), 4u);
+  for (const FrontLog::Call& c : log.calls)
+    for (auto [first, last] : loads) EXPECT_FALSE(c.at > first && c.at < last) << "call " << int(c.kind) << " at " << c.at;
+  const std::vector<uint8_t> programmed = chip->contents();
+  EXPECT_EQ(std::vector<uint8_t>(programmed.begin(), programmed.begin() + 199), data);
+  EXPECT_TRUE(rig.screens.empty());
+  EXPECT_EQ(rig.vp.pending(), 1u);
+  rig.expect_clean_end();
 }
 
 // Gaps in a recorded run: from each write that `from` accepts to the next that `to`

@@ -190,6 +190,30 @@ TEST(I2cModel, PageWritesWrapInsideThePage) {
   }
 }
 
+// Each size has its datasheet page: a page base and page + 1 bytes fill the page and
+// wrap the last byte onto the first; the next page is untouched.
+TEST(I2cModel, EachSizeWritesItsOwnPage) {
+  const struct {
+    const char* type;
+    uint16_t page;
+  } cases[] = {{"24C02", 8},   {"24C04", 16},  {"24C08", 16},  {"24C16", 16}, {"24C32", 32},
+               {"24C65", 64},  {"24C128", 64}, {"24C256", 64}, {"24C512", 128}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    I2cBus bus(c.type);
+    const uint32_t base = 2u * c.page;
+    std::vector<uint8_t> data(c.page + 1u);
+    for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(k + 1);
+    EXPECT_TRUE(bus.write_bytes(base, data));
+    bus.wait(11 * kMs);
+    const auto m = bus.chip->contents();
+    EXPECT_EQ(m[base], c.page + 1);  // the extra byte wrapped onto the first
+    for (uint32_t k = 1; k < c.page; ++k) EXPECT_EQ(m[base + k], k + 1) << k;
+    EXPECT_EQ(m[base - 1], 0xFF);
+    EXPECT_EQ(m[base + c.page], 0xFF);
+  }
+}
+
 TEST(I2cModel, PointerSetBySelectAloneAndSequentialReadsWrap) {
   I2cBus bus("24C02");
   std::vector<uint8_t> image(256);

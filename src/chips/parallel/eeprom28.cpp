@@ -55,7 +55,7 @@ void eeprom28_program() {
       show_write_attempt(i, b, r, write_wait);
       if (r == b) break;
       if (attempt == kMaxAttempts) {
-        say(Pane::Progress, {Said::Failure, "error", address, r, b});
+        say(Pane::Progress, {Said::Failure, "error", device_address(i), r, b});
         routine_beep();
         power_off();
         control_write(vpp_off, true);
