@@ -232,7 +232,15 @@ void PicChip::enter(Time now) {
 void PicChip::leave(Time now) {
   if (!prog_) return;
   if (pulse_) end_pulse(now);
-  if (pending_ != Pending::None) note(now, false, "MCLR dropped during an erase/write cycle");
+  if (pending_ != Pending::None) {
+    // The reset ends the self-timed cycle where it is: the erase half is done, the
+    // write half is not.
+    note(now, true, "MCLR dropped during an erase/write cycle");
+    if (pending_ == Pending::Word) pending_value_ = mask_;
+    if (pending_ == Pending::DataByte) pending_value_ = 0xFF;
+    busy_until_ = now;
+    finish_cycle(now);
+  }
   config_train_ended(now);
   power_reset();
 }
@@ -345,16 +353,12 @@ uint16_t PicChip::read_word(bool data_memory) {
   const bool locked = code_protected();
   if (data_memory) {
     if (data_.size() == 0) return mask_;
-    return locked ? 0 : data_.stored(counter_ & (type_.data_bytes - 1));
+    const uint16_t k = counter_ & (type_.data_bytes - 1);
+    return locked ? 0 : faded(kDataFaults + k, data_.stored(k)) & 0xFF;
   }
   const int i = cell_index(counter_);
   if (i < 0) return mask_;
-  uint16_t v = read_cell(i);
-  for (FadingCell& f : cells_.faults.fading)
-    if (f.address == counter_) {
-      if (++f.reads > 1) v ^= f.flip;
-      break;
-    }
+  const uint16_t v = faded(counter_, read_cell(i));
   if (!locked || i >= type_.words) return v;
   if (eeprom()) return 0;
   return (v ^ (v >> 7) ^ 0x2AAA) & mask_;  // scrambled; never equal to the word
@@ -407,6 +411,7 @@ void PicChip::finish_cycle(Time now) {
       break;
     case Pending::DataByte:
       data_.store(pending_addr_, pending_value_ & 0xFF);
+      rewritten(kDataFaults + pending_addr_);
       break;
     case Pending::BulkProgram:
       // With the counter in the configuration area, IDs and configuration go too.
@@ -445,6 +450,15 @@ void PicChip::end_pulse(Time now) {
     note(now, false, "oscillator calibration word changed");
   const uint16_t cp = cells_.stored(type_.words + 4) & type_.protect_mask;
   if (cp != 0 && cp != type_.protect_mask) note(now, false, "configuration word with mixed code-protection bits");
+}
+
+uint16_t PicChip::faded(uint16_t address, uint16_t v) {
+  for (FadingCell& f : cells_.faults.fading)
+    if (f.address == address) {
+      if (++f.reads > 1) v ^= f.flip;
+      break;
+    }
+  return v;
 }
 
 void PicChip::rewritten(uint16_t address) {

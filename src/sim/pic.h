@@ -56,7 +56,8 @@
 //
 // Cell addresses (of the faults, set_cell_threshold, word): counter addresses, as the
 // chip counts them: program memory 0.., IDs at 0x2000-0x2003 (12C50x: at 512 or 1024),
-// configuration at 0x2007 (12C50x: 0xFFF).
+// configuration at 0x2007 (12C50x: 0xFFF); the data EEPROM's fading cells at 0x2100 + the
+// byte's index, where the hex files keep it.
 //
 // contents() layout, words as little-endian byte pairs: program memory, then the
 // configuration word, then the data EEPROM bytes (16C84/F84 only), then the four ID
@@ -195,6 +196,9 @@ class PicChip : public SerialChip {
   void start_cycle(Pending what, uint16_t addr, uint16_t value, Time now);
   void end_pulse(Time now);
   void rewritten(uint16_t address);
+  // The word read at a fault address, after its fading cell (if any) had its read.
+  uint16_t faded(uint16_t address, uint16_t v);
+  static constexpr uint16_t kDataFaults = 0x2100;  // fault address of data EEPROM byte 0
   void config_train_ended(Time now);
 };
 

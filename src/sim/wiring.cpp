@@ -12,6 +12,15 @@
 //   93Cxx      CS = !strobe, SK = line_d1, DI = !line_d0; DO comes back on serial_in.
 //   PIC        clock = line_d1, data = line_d0 (wired-AND with the chip), MCLR = Vpp rail.
 //
+// data_drive gates only SDA. The board's description has data_drive = 1 drive the
+// serial lines of every serial family, but the 12C50x programming reads its
+// configuration word back with data_drive = 0 while it still clocks and drives the
+// PIC lines, and the Microwire routines keep CS, SK and DI moving through reads with
+// data_drive = 0 too. Gating those lines would cut routines that work on the board;
+// the I2C routines set data_drive for every byte they send and clear it to let the
+// chip drive SDA, so there the gate is what releases the line. Hence SDA is gated and
+// the PIC and Microwire lines follow the data register whatever data_drive says.
+//
 // The table is not written out by device: it follows from each family's model table
 // (name, size, pinout), so a device added there is wired too.
 #include "sim/wiring.h"

@@ -220,6 +220,14 @@ TEST(ParallelTiming, SetupStrobeAndSettleTimesAreAtLeastTheRoutinesOwn) {
        [](const sim::PortWrite& w, uint8_t c, uint8_t d) { return clears(w, c, chip_strobe) && d == 0xC0; },
        [](const sim::PortWrite& w, uint8_t c, uint8_t) { return clears(w, c, data_drive); },
        ns(8 + 5) + 2 * kAccessNs},
+      {"28F setup strobe: 0x40 strobed its full width", "28F256", flash28_program,
+       [](const sim::PortWrite& w, uint8_t c, uint8_t d) { return sets(w, c, chip_strobe) && d == 0x40; },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return clears(w, c, chip_strobe); },
+       ns(8) + kAccessNs},
+      {"AT29C chip erase: the last cycle to the next command's power-up", "AT29C256  (64)", at29_erase,
+       [](const sim::PortWrite& w, uint8_t c, uint8_t d) { return clears(w, c, chip_strobe) && d == 0x10; },
+       [](const sim::PortWrite& w, uint8_t c, uint8_t) { return sets(w, c, chip_strobe); },
+       ns(6 * 30000)},
   };
   for (const GapCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -186,6 +187,9 @@ TEST_P(Pic16Verify, MismatchIsReportedWithItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pic16Verify,
     ::testing::Values(VerifyCase{7, 0x0000, "verifying PIC program area", "error"},
+                      // differs from the erased chip only in bits 8-13
+                      VerifyCase{7, 0x00FF, "verifying PIC program area", "error"},
+                      VerifyCase{kPicDataIndex + 63, 0x00, "verifying PIC data area", "Error at 0x3F"},
                       VerifyCase{kPicDataIndex, 0x00, "verifying PIC data area", "Error at 0x0"},
                       VerifyCase{kPicDataIndex + 0x25, 0x00, "verifying PIC data area",
                                  "Error at 0x25"}));
@@ -196,6 +200,60 @@ TEST_F(Pic16Test, ConfigurationThatDoesNotReadBackIsReported) {
   random_image(3, 0x3FFD);
   pic_program();
   rig.expect_one_error("programming PIC config area", "error");
+}
+
+// Faults only a later read or the right bits show: a program word that fades only in
+// bits 8-13, the last data EEPROM byte fading, a configuration cell whose bit 4 (code
+// protection of the 16C84) will not clear.
+TEST_F(Pic16Test, TheProgrammingVerifyChecksEveryBitAndTheLastDataByte) {
+  const struct {
+    const char* name;
+    const char* device;
+    uint16_t config;
+    std::function<void(sim::PicChip*)> fault;
+    const char* title;
+  } cases[] = {
+      {"high bits of a word", "16F84", 0x3FF9,
+       [](sim::PicChip* c) { c->faults().fading.push_back({0x10, 0x3F00}); }, "verifying PIC program area"},
+      {"last data byte", "16C84", 0x3FF9,
+       [](sim::PicChip* c) { c->faults().fading.push_back({0x2100 + 63, 0x01}); }, "verifying PIC data area"},
+      {"code-protect bit", "16C84", 0x3FE9,
+       [](sim::PicChip* c) { c->faults().stuck.push_back({kPicConfigIndex, 0x0010, 0}); },
+       "programming PIC config area"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoutineRig fresh{true};
+    sim::PicChip* chip = insert_pic(fresh, c.device);
+    ASSERT_NE(chip, nullptr);
+    c.fault(chip);
+    random_image(9, c.config);
+    pic_program();
+    ASSERT_FALSE(fresh.screens.empty());
+    EXPECT_NE(fresh.screens.back().find(c.title), std::string::npos) << fresh.screens.back();
+    EXPECT_TRUE(fresh.socket_unpowered());
+  }
+}
+
+// A code-protected part takes no word until it is erased: programming one erases it
+// first and then programs, verifies and configures it whole.
+TEST_F(Pic16Test, ProgrammingACodeProtectedPartErasesItFirst) {
+  for (const char* device : {"16C84", "16F84"}) {
+    SCOPED_TRACE(device);
+    RoutineRig fresh{true};
+    sim::PicChip* chip = insert_pic(fresh, device);
+    ASSERT_NE(chip, nullptr);
+    random_image(11, 0x0009);  // protected on both parts
+    pic_program();
+    ASSERT_TRUE(chip->code_protected());
+    random_image(12, 0x3FF9);
+    pic_program();
+    EXPECT_TRUE(fresh.screens.empty()) << fresh.screens.front();
+    EXPECT_FALSE(chip->code_protected());
+    for (int i = 0; i < 0x400; ++i) ASSERT_EQ(chip->word(i), pic_image[i]) << i;
+    for (int k = 0; k < kPicDataBytes; ++k) ASSERT_EQ(chip->data_byte(k), pic_image[kPicDataIndex + k]) << k;
+    EXPECT_EQ(chip->violations(), 0);
+  }
 }
 
 TEST_F(Pic16Test, EraseClearsAProtectedPartAndShowsNothing) {

@@ -271,6 +271,7 @@ TEST(PicModel, EepromWriteCycleIgnoresCommandsUntilDone) {
     pic.wait(c.cycle - 200 * kUs);
     EXPECT_EQ(pic.read(), 0x3FFF);  // not answered: the line stays released
     EXPECT_TRUE(has_finding(*pic.chip, "during an erase/write cycle", false));
+    pic.command(Increment);  // ignored as well: the counter stays at the word
     pic.wait(200 * kUs);
     EXPECT_EQ(pic.read(), 0x1234);
     // EEPROM: a new word replaces the old one, bits go both ways.
@@ -279,6 +280,43 @@ TEST(PicModel, EepromWriteCycleIgnoresCommandsUntilDone) {
     EXPECT_EQ(pic.chip->word(3), 0x0DCB);
     EXPECT_EQ(pic.chip->violations(), 0);
   }
+}
+
+// The reset of MCLR falling ends a running cycle where it is, a severe finding: the
+// erase half is done, the write half is not.
+TEST(PicModel, McLrDroppedDuringACycleEndsItUnwritten) {
+  for (bool data : {false, true}) {
+    SCOPED_TRACE(data ? "data byte" : "program word");
+    PicPins pic("16F84");
+    pic.chip->cycle_lo = 1.0;
+    pic.enter();
+    if (data) pic.skip(64 + 5);
+    pic.load(0x0012, data ? LoadData : LoadProgram);
+    pic.command(Begin);
+    pic.wait(12 * kMs);  // written whole
+    pic.load(0x0000, data ? LoadData : LoadProgram);
+    pic.command(Begin);
+    pic.wait(1 * kMs);
+    pic.p.vpp = false;
+    pic.step();
+    EXPECT_TRUE(has_finding(*pic.chip, "MCLR dropped during an erase/write cycle", true));
+    if (data) EXPECT_EQ(pic.chip->data_byte(5), 0xFF);
+    else EXPECT_EQ(pic.chip->word(0), 0x3FFF);
+  }
+}
+
+// A fading data EEPROM byte (fault address 0x2100 + its index) reads right once after
+// its write and wrong on every later read.
+TEST(PicModel, DataEepromCellsFadeAfterTheirFirstRead) {
+  PicPins pic("16F84");
+  pic.chip->faults().fading.push_back({0x2100 + 63, 0x01});
+  pic.enter();
+  pic.skip(63);
+  pic.load(0x0012, LoadData);
+  pic.command(Begin);
+  pic.wait(12 * kMs);
+  EXPECT_EQ(pic.read(ReadData), 0x0012);
+  EXPECT_EQ(pic.read(ReadData), 0x0013);
 }
 
 TEST(PicModel, EepromWritesAreSequencedByTheCounter) {
