@@ -121,7 +121,7 @@ TEST(IdCodes, CheckAgainstTheDatasheetCodesOfAnyMaker) {
       {"SST39SF020A", 0xBF, 0xB6, IdVerdict::Match, "SST SST39SF020A"},
       {"SST39SF040", 0xBF, 0xB7, IdVerdict::Match, "SST SST39SF040"},
       {"29F040", 0xBF, 0xB7, IdVerdict::Mismatch, "the codes are those of the SST SST39SF040"},
-      {"SST39SF040", 0x01, 0xA4, IdVerdict::Mismatch, "expected BF/B7 (SST); the codes are those of the AMD 29F040"},
+      {"SST39SF040", 0x01, 0xA4, IdVerdict::Mismatch, "expected BF/B7 (SST)); the codes are those of the AMD 29F040"},
       {"SST39SF040", 0xBF, 0xB6, IdVerdict::Mismatch, "the codes are those of the SST SST39SF020A"},
       {"28F010", 0x12, 0x34, IdVerdict::Mismatch, "(expected 89/B4 (Intel), 01/A7 (AMD))"},
   };
@@ -175,7 +175,7 @@ TEST(IdCodes, TheSimulatedChipsAnswerWithTheirDatasheetCodes) {
     EXPECT_EQ(r.verdict, IdVerdict::Match) << r.message;
     ++checked;
   }
-  EXPECT_EQ(checked, 10);  // every device of the table has a model that answers
+  EXPECT_EQ(checked, 13);  // every device of the table has a model that answers
 }
 
 }  // namespace

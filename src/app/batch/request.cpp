@@ -16,9 +16,9 @@ constexpr CommandInfo kCommands[] = {
     {Command::Erase, "erase", "DEVICE", 1, 1, "erase the chip (flash, 16C84, 16F84)"},
     {Command::Id, "id", "DEVICE", 1, 1, "print the manufacturer and device codes (flash)"},
     {Command::Protect, "protect", "DEVICE", 1, 1,
-     "turn the software data protection on (28C65, 28C256, 28C010, 28C040)"},
+     "turn a 28C's software data protection on"},
     {Command::Unprotect, "unprotect", "DEVICE", 1, 1,
-     "turn the software data protection off and check that writes take"},
+     "turn it off and check that writes take"},
 };
 
 constexpr FaultKindInfo kFaultKinds[] = {
