@@ -6,8 +6,8 @@
 
 _tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version
   --lpt= --offset= --fast-erase --no-fast-erase --pin7= --pic-config= --format= --no-erase
-  --no-verify --no-blank-check --force --yes --quiet --sim-fault=)
-_tarn_commands=(devices info check read write verify blank erase id)
+  --no-verify --no-blank-check --force --yes --quiet --sim-fault= --protect --unprotect)
+_tarn_commands=(devices info check read write verify blank erase id protect unprotect)
 
 _tarn_devices_of=""
 _tarn_devices=()

@@ -96,6 +96,14 @@ constexpr DeviceEntry kCatalogue[] = {
      .size = 262144, .family = Flash29F, .dip = 7},
     {.submenu = S::F29, .label = "29F040", .name = "29F040",
      .size = 524288, .family = Flash29F, .dip = 7},
+    // The JEDEC flash of today's shops: the 29F routines program them unchanged. The
+    // Device menu keeps its rows; these are for the command line.
+    {.submenu = S::F29, .label = "SST39SF010A", .name = "SST39SF010A",
+     .size = 131072, .family = Flash29F, .dip = 7, .batch_only = true},
+    {.submenu = S::F29, .label = "SST39SF020A", .name = "SST39SF020A",
+     .size = 262144, .family = Flash29F, .dip = 7, .batch_only = true},
+    {.submenu = S::F29, .label = "SST39SF040", .name = "SST39SF040",
+     .size = 524288, .family = Flash29F, .dip = 7, .batch_only = true},
 
     {.submenu = S::AT29, .label = "AT29C256  (64)", .name = "AT29C256  (64)",
      .size = 32768, .family = FlashAT29C, .dip = 6, .extra = X::SectorSize, .value = 64},
@@ -186,7 +194,7 @@ constexpr int kMaxItems = 9;
 constexpr bool submenus_fit() {
   for (const SubmenuInfo& info : kSubmenus) {
     int n = 0;
-    for (const DeviceEntry& e : kCatalogue) n += e.submenu == info.id;
+    for (const DeviceEntry& e : kCatalogue) n += e.submenu == info.id && !e.batch_only;
     if (n > kMaxItems) return false;
   }
   return true;
@@ -237,11 +245,14 @@ void run_closing_step(const ClosingStep& step) {
   if (step.blank_after) blank_dip_and_redraw();
 }
 
+// Whether a submenu shows the row.
+bool in_submenu(const DeviceEntry& e, Submenu id) { return e.submenu == id && !e.batch_only; }
+
 // Rows of one submenu, in catalogue order; item k is row k - 1.
 const DeviceEntry* submenu_row(Submenu id, int item) {
   int k = 0;
   for (const DeviceEntry& e : kCatalogue)
-    if (e.submenu == id && ++k == item) return &e;
+    if (in_submenu(e, id) && ++k == item) return &e;
   return nullptr;
 }
 
@@ -266,7 +277,7 @@ void catalogue_define_menus() {
     items.fill(nullptr);
     int k = 0;
     for (const DeviceEntry& e : kCatalogue)
-      if (e.submenu == info.id && k < kMaxItems) items[k++] = e.label;
+      if (in_submenu(e, info.id) && k < kMaxItems) items[k++] = e.label;
     pick_define(submenu_menu(info.id), info.title, make_attr(14, 3), make_attr(1, 3),
                 make_attr(15, 5), make_attr(15, 1), make_attr(7, 5), 0x63, 2, items.data(), 0);
   }

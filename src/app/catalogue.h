@@ -40,6 +40,7 @@ struct DeviceEntry {
   int8_t dip = kNoDip;  // pattern number (0 = blank), or kNoDip
   Extra extra = Extra::None;
   uint16_t value = 0;
+  bool batch_only = false;  // a device of the command line only: its submenu does not show it
 };
 
 // What always ends a submenu, whether a row was applied, refused or none was chosen.

@@ -16,7 +16,7 @@ enum class Opt {
   Help, Version, Port, Lpt1, Lpt2, Trace, Socket, Realtime,
   // The batch mode's
   Lpt, Offset, FastErase, NoFastErase, Pin7, PicConfig, Format, NoErase, NoVerify,
-  NoBlankCheck, Force, Yes, Quiet, SimFault,
+  NoBlankCheck, Force, Yes, Quiet, SimFault, Protect, Unprotect,
 };
 
 struct OptionInfo {
@@ -49,6 +49,8 @@ constexpr OptionInfo kOptions[] = {
     {"yes", Opt::Yes, false, true},
     {"quiet", Opt::Quiet, false, true},
     {"sim-fault", Opt::SimFault, true, true},
+    {"protect", Opt::Protect, false, true},
+    {"unprotect", Opt::Unprotect, false, true},
 };
 
 const OptionInfo* find_option(std::string_view name) {
@@ -77,6 +79,8 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
     case Opt::NoVerify:
     case Opt::NoBlankCheck:
     case Opt::Force:
+    case Opt::Protect:
+    case Opt::Unprotect:
     case Opt::Yes:
     case Opt::Quiet:
       break;
@@ -157,6 +161,8 @@ void take_flag(Opt opt, CommandLine& cl, bool& help, bool& version) {
     case Opt::Force: b.force = true; break;
     case Opt::Yes: b.yes = true; break;
     case Opt::Quiet: b.quiet = true; break;
+    case Opt::Protect: b.protect = true; break;
+    case Opt::Unprotect: b.unprotect = true; break;
     default: break;
   }
 }
@@ -295,6 +301,8 @@ std::string usage_text() {
       "                         device's\n"
       "  --yes                  real board: do not wait for Enter after the DIP switch\n"
       "                         settings\n"
+      "  --unprotect            write: turn a 28C's software data protection off first\n"
+      "  --protect              write: turn it on after the verify\n"
       "  --quiet                print errors only\n"
       "  --sim-fault=KIND[:ADDRESS[:ARG]]\n"
       "                         simulated board: give the chip a fault; KIND is one of\n";

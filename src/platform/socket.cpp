@@ -21,6 +21,7 @@
 #include "platform/sim_port.h"
 #include "platform/socket.h"
 #include "sim/chip.h"
+#include "sim/eeprom28.h"
 #include "sim/wiring.h"
 
 namespace platform {
@@ -41,6 +42,8 @@ class SocketFile {
   std::vector<uint8_t> loaded;  // the chip's contents after the load
   bool whole = false;           // the file held at least the chip's size
   bool saved = false;
+  std::string protection_mark;  // FILE.protected, for a 28C: present while it is protected
+  bool protected_at_load = false;
 
   SocketFile() = default;
   SocketFile(SocketFile&& o) noexcept { *this = std::move(o); }
@@ -50,6 +53,8 @@ class SocketFile {
       loaded = std::move(o.loaded);
       whole = o.whole;
       saved = o.saved;
+      protection_mark = std::move(o.protection_mark);
+      protected_at_load = o.protected_at_load;
       target_ = std::move(o.target_);
       fd_ = o.fd_;
       created_ = o.created_;
@@ -217,6 +222,27 @@ class SocketFile {
   bool created_ = false;
 };
 
+// The software data protection of a 28C in the socket is kept beside its file, as the
+// chip keeps it over a power-down: FILE.protected exists while the chip is protected.
+sim::Eeprom28* protectable(sim::Chip* chip) { return dynamic_cast<sim::Eeprom28*>(chip); }
+
+bool mark_exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Creates (empty) or removes the mark. The one place the mark is written.
+bool write_protection_mark(const std::string& path, bool on, std::string& error) {
+  if (on) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 && ::close(fd) == 0) return true;
+  } else if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+    return true;
+  }
+  error = "cannot " + std::string(on ? "create " : "remove ") + path + ": " + std::strerror(errno);
+  return false;
+}
+
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a.empty()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -319,6 +345,10 @@ bool socket_fix(std::string_view socket_arg, std::string& error) {
     if (!bytes.empty()) chip->load_contents(bytes);
     kept.loaded = chip->contents();
     kept.whole = bytes.size() >= kept.loaded.size();
+    if (sim::Eeprom28* c = protectable(chip.get())) {
+      kept.protection_mark = file + ".protected";
+      kept.protected_at_load = c->protection = mark_exists(kept.protection_mark);
+    }
   }
   put_away();
   g_board->insert(std::move(chip), sim::wiring_for(type));
@@ -335,6 +365,11 @@ bool socket_save(std::string& error) {
   const std::vector<uint8_t> bytes = g_board->chip()->contents();
   // Nothing changed and the file holds the chip already: the file stays as it is.
   g_file.saved = (bytes == g_file.loaded && g_file.whole) || g_file.save(bytes, error);
+  if (sim::Eeprom28* c = protectable(g_board->chip()); c && g_file.saved && !g_file.protection_mark.empty()) {
+    (void)c->busy(g_board->now());  // a write cycle that ended by now has taken effect
+    if (c->protection != g_file.protected_at_load)
+      g_file.saved = write_protection_mark(g_file.protection_mark, c->protection, error);
+  }
   g_file.close();
   return g_file.saved;
 }

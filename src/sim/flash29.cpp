@@ -12,7 +12,22 @@ constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2 = 0x0
 constexpr Flash29Part kParts[] = {
     {"29F64", 8 * 1024, 0x61},     {"29F128", 16 * 1024, 0x62},   {"29F256", 32 * 1024, 0x63},
     {"29F010", 128 * 1024, 0x20},  {"29F020", 256 * 1024, 0x64},  {"29F040", 512 * 1024, 0xA4},
+    {"SST39SF010A", 128 * 1024, 0xB5, 0xBF, 4 * 1024, true},
+    {"SST39SF020A", 256 * 1024, 0xB6, 0xBF, 4 * 1024, true},
+    {"SST39SF040", 512 * 1024, 0xB7, 0xBF, 4 * 1024, true},
 };
+
+// The SST39SF times: byte 14 us typical, 20 us at most; sector erase 18 / 25 ms; chip
+// erase 70 / 100 ms (the drawn share of the maximum starts at 0.7).
+void use_sst_times(Flash29& c) {
+  c.program_lo = 14 * kUs;
+  c.program_hi = 20 * kUs;
+  c.sector_erase_max = 25 * kMs;
+  c.chip_erase_max = 100 * kMs;
+  c.erase_lo = 0.7;
+  c.sector_window = 0;  // a sector erase starts at once: one sector a command
+  c.time_limit_bit = false;
+}
 
 Time scaled(Time t, double factor) { return static_cast<Time>(static_cast<double>(t) * factor); }
 
@@ -21,7 +36,14 @@ constexpr uint64_t kProgramKey = 0x29F0, kEraseKey = 0x29F1;  // keys of the dra
 }  // namespace
 
 Flash29::Flash29(std::string_view name, uint32_t size, uint8_t device_code)
-    : WeChip(name, size), device_code_(device_code) {}
+    : WeChip(name, size), device_code_(device_code) {
+  set_sector_bytes(size / kSectors);
+}
+
+void Flash29::set_sector_bytes(uint32_t bytes) {
+  sector_bytes_ = bytes;
+  erase_sectors_.assign(cells_.size() / bytes, false);
+}
 
 bool Flash29::busy(Time now) {
   run_until(now);
@@ -46,11 +68,11 @@ void Flash29::write_end(uint32_t a, uint8_t d, Time now) {
   }
   if (step_ == Step::SectorWindow) {
     if (d == kCmdSectorErase) {
-      erase_sectors_ |= static_cast<uint8_t>(1u << (a / (cells_.size() / kSectors)));
+      erase_sectors_[sector_of(a)] = true;
       window_end_ = now + sector_window;
     } else {
       step_ = Step::Idle;  // the erase is cancelled
-      erase_sectors_ = 0;
+      erase_sectors_.assign(erase_sectors_.size(), false);
     }
     return;
   }
@@ -87,10 +109,11 @@ void Flash29::write_end(uint32_t a, uint8_t d, Time now) {
       break;
     case Step::Erase5:
       if (d == kCmdChipErase && at(a, kUnlock1)) {
-        erase_sectors_ = static_cast<uint8_t>((1u << kSectors) - 1);
+        erase_sectors_.assign(erase_sectors_.size(), true);
         start_erase(now);
       } else if (d == kCmdSectorErase) {
-        erase_sectors_ = static_cast<uint8_t>(1u << (a / (cells_.size() / kSectors)));
+        erase_sectors_.assign(erase_sectors_.size(), false);
+        erase_sectors_[sector_of(a)] = true;
         window_end_ = now + sector_window;
         next = Step::SectorWindow;
       }
@@ -106,7 +129,7 @@ void Flash29::start_program(uint32_t a, uint8_t d, Time now) {
   cells_.clear_bits(a, static_cast<uint8_t>(~d));
   const Time drawn = draw_time(cells_.faults.seed, kProgramKey ^ (uint64_t{a} << 16), ops_++, program_lo, program_hi);
   const Time t = scaled(drawn, cells_.faults.write_time_factor * cells_.slow_factor(a));
-  op_fails_ = cells_.read(a) != d || t > program_limit;
+  op_fails_ = time_limit_bit && (cells_.read(a) != d || t > program_limit);
   op_ = Op::Program;
   op_erasing_ = false;
   op_data_ = d;
@@ -115,15 +138,15 @@ void Flash29::start_program(uint32_t a, uint8_t d, Time now) {
 
 void Flash29::start_erase(Time now) {
   int n = 0;
-  for (uint32_t s = 0; s < kSectors; ++s) n += (erase_sectors_ >> s) & 1;
-  const bool chip = n == static_cast<int>(kSectors);
+  for (const bool s : erase_sectors_) n += s;
+  const bool chip = n == static_cast<int>(erase_sectors_.size());
   const double u = erase_lo + (erase_hi - erase_lo) * cell_uniform(cells_.faults.seed, kEraseKey, ops_++);
   const Time max = chip ? chip_erase_max : sector_erase_max * static_cast<Time>(n);
   const Time t = scaled(max, u * cells_.faults.write_time_factor);
   bool fails = cells_.faults.never_erases || t > erase_limit;
-  const uint32_t sector_bytes = cells_.size() / kSectors;
   for (const StuckCell& c : cells_.faults.stuck)
-    if (c.never_set && (erase_sectors_ >> ((c.address & cells_.mask()) / sector_bytes) & 1)) fails = true;
+    if (c.never_set && erase_sectors_[sector_of(c.address & cells_.mask())]) fails = true;
+  fails = fails && time_limit_bit;  // without DQ5 the erase ends at its time all the same
   op_ = Op::Erase;
   op_erasing_ = true;
   op_fails_ = fails;
@@ -132,10 +155,9 @@ void Flash29::start_erase(Time now) {
 }
 
 void Flash29::erase_sectors() {
-  const uint32_t sector_bytes = cells_.size() / kSectors;
-  for (uint32_t s = 0; s < kSectors; ++s)
-    if (erase_sectors_ >> s & 1)
-      for (uint32_t a = s * sector_bytes; a < (s + 1) * sector_bytes; ++a) cells_.erase(a);
+  for (uint32_t s = 0; s < erase_sectors_.size(); ++s)
+    if (erase_sectors_[s])
+      for (uint32_t a = s * sector_bytes_; a < (s + 1) * sector_bytes_; ++a) cells_.erase(a);
 }
 
 void Flash29::run_until(Time now) {
@@ -143,7 +165,7 @@ void Flash29::run_until(Time now) {
   if ((op_ == Op::Program || op_ == Op::Erase) && now >= op_end_) {
     if (op_ == Op::Erase) erase_sectors();
     op_ = op_fails_ ? Op::TimedOut : Op::None;
-    if (op_ == Op::None) erase_sectors_ = 0;
+    if (op_ == Op::None) erase_sectors_.assign(erase_sectors_.size(), false);
   }
 }
 
@@ -153,7 +175,7 @@ uint8_t Flash29::status(uint32_t a) const {
     const uint8_t s = static_cast<uint8_t>((~op_data_ & kDq7) | toggle);
     return op_ == Op::TimedOut ? static_cast<uint8_t>(s | kDq5) : s;
   }
-  const bool in_sector = erase_sectors_ >> (a / (cells_.size() / kSectors)) & 1;
+  const bool in_sector = erase_sectors_[sector_of(a)];
   uint8_t s = toggle;
   if (step_ != Step::SectorWindow) s |= kDq3;
   if (in_sector && (reads() & 1)) s |= kDq2;
@@ -179,14 +201,20 @@ void Flash29::on_power(bool on, Time now) {
   step_ = Step::Idle;
   autoselect_ = false;
   op_ = Op::None;
-  erase_sectors_ = 0;
+  erase_sectors_.assign(erase_sectors_.size(), false);
 }
 
 std::span<const Flash29Part> flash29_parts() { return kParts; }
 
 std::unique_ptr<Flash29> make_flash29(std::string_view name) {
-  for (const Flash29Part& p : kParts)
-    if (p.name == name) return std::make_unique<Flash29>(p.name, p.size, p.device_code);
+  for (const Flash29Part& p : kParts) {
+    if (p.name != name) continue;
+    auto chip = std::make_unique<Flash29>(p.name, p.size, p.device_code);
+    chip->manufacturer_ = p.manufacturer;
+    if (p.sector_bytes != 0) chip->set_sector_bytes(p.sector_bytes);
+    if (p.sst) use_sst_times(*chip);
+    return chip;
+  }
   return nullptr;
 }
 

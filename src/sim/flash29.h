@@ -26,10 +26,17 @@
 //   DQ3  0 during the sector-erase window, 1 once the erase runs
 //   DQ2  toggles on reads in a sector being erased
 // 8 sectors of size/8 (16 KB on the 29F010, 64 KB on the 29F040).
+//
+// The SST39SF010A/020A/040 take the same commands with their own rows: sectors of
+// 4 KB (the sector given by A12 and up), a byte in 14-20 us, a sector erase in
+// 18-25 ms, a chip erase in 70-100 ms, and no DQ5: an operation that cannot reach its
+// data (a 1 over a 0, a stuck cell) simply ends at its time and leaves the cells as
+// they are, so only the data read afterwards tells.
 #pragma once
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "sim/bytewide.h"
 
@@ -38,7 +45,7 @@ namespace sim {
 class Flash29 : public WeChip {
  public:
   static constexpr uint8_t kManufacturer = 0x01;
-  static constexpr uint32_t kSectors = 8;
+  static constexpr uint32_t kSectors = 8;  // of the 29F parts
 
   Flash29(std::string_view name, uint32_t size, uint8_t device_code);
 
@@ -50,6 +57,7 @@ class Flash29 : public WeChip {
   Time erase_limit = 15000 * kMs;
   Time sector_window = 50 * kUs;
   uint32_t unlock_mask = 0x7FFF;  // B parts decode only A10-A0: 0x7FF
+  bool time_limit_bit = true;     // DQ5 and its time-out state (the SST parts have none)
 
   bool busy(Time now);
   bool timed_out(Time now);  // DQ5 state, waiting for a reset
@@ -70,6 +78,9 @@ class Flash29 : public WeChip {
   void on_power(bool on, Time now) override;
 
   bool at(uint32_t address, uint32_t unlock) const;
+  uint32_t sector_of(uint32_t address) const { return address / sector_bytes_; }
+  void set_sector_bytes(uint32_t bytes);
+  friend std::unique_ptr<Flash29> make_flash29(std::string_view name);
   void start_program(uint32_t address, uint8_t data, Time now);
   void start_erase(Time now);
   void erase_sectors();
@@ -84,7 +95,8 @@ class Flash29 : public WeChip {
   bool op_erasing_ = false;  // the operation (running or timed out) was an erase
   Time op_end_ = 0;
   uint8_t op_data_ = 0xFF;
-  uint8_t erase_sectors_ = 0;  // bit n: sector n
+  uint32_t sector_bytes_;
+  std::vector<bool> erase_sectors_;  // per sector: part of the erase
   Time window_end_ = kNever;
   uint32_t ops_ = 0;  // embedded operations so far: a key of their drawn times
 };
@@ -95,6 +107,9 @@ struct Flash29Part {
   uint32_t size;
   uint8_t device_code;  // 01/20 (29F010) and 01/A4 (29F040) are AMD's; the others are
                         // this model's own, for parts without a datasheet here
+  uint8_t manufacturer = Flash29::kManufacturer;
+  uint32_t sector_bytes = 0;  // 0: size / kSectors
+  bool sst = false;           // the SST39SF times and status bits
 };
 std::span<const Flash29Part> flash29_parts();
 

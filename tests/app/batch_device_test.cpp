@@ -116,6 +116,14 @@ TEST(IdCodes, CheckAgainstTheDatasheetCodesOfAnyMaker) {
       {"AT29C040A", 0x1F, 0xA4, IdVerdict::Match, ""},
       {"28F040", 0x89, 0xBE, IdVerdict::Unknown, "no codes on record for 28F040"},
       {"29F64", 0x01, 0x61, IdVerdict::Unknown, "not checked"},
+      // The SST parts have codes of their own, and a mismatch names the part found.
+      {"SST39SF010A", 0xBF, 0xB5, IdVerdict::Match, "SST SST39SF010A"},
+      {"SST39SF020A", 0xBF, 0xB6, IdVerdict::Match, "SST SST39SF020A"},
+      {"SST39SF040", 0xBF, 0xB7, IdVerdict::Match, "SST SST39SF040"},
+      {"29F040", 0xBF, 0xB7, IdVerdict::Mismatch, "the codes are those of the SST SST39SF040"},
+      {"SST39SF040", 0x01, 0xA4, IdVerdict::Mismatch, "expected BF/B7 (SST)); the codes are those of the AMD 29F040"},
+      {"SST39SF040", 0xBF, 0xB6, IdVerdict::Mismatch, "the codes are those of the SST SST39SF020A"},
+      {"28F010", 0x12, 0x34, IdVerdict::Mismatch, "(expected 89/B4 (Intel), 01/A7 (AMD))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
@@ -167,7 +175,7 @@ TEST(IdCodes, TheSimulatedChipsAnswerWithTheirDatasheetCodes) {
     EXPECT_EQ(r.verdict, IdVerdict::Match) << r.message;
     ++checked;
   }
-  EXPECT_EQ(checked, 10);  // every device of the table has a model that answers
+  EXPECT_EQ(checked, 13);  // every device of the table has a model that answers
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "app/batch/device_lookup.h"
 #include "app/catalogue.h"
 #include "app/main_loop.h"
 #include "app/pic_settings.h"
@@ -250,7 +253,7 @@ TEST(Catalogue, EveryRowIsSelectableAndShown) {
   for (const SubmenuInfo& info : submenus()) {
     int item = 0;
     for (const DeviceEntry& e : catalogue()) {
-      if (e.submenu != info.id) continue;
+      if (e.submenu != info.id || e.batch_only) continue;
       ++item;
       SCOPED_TRACE(e.name);
       ASSERT_NE(submenu_menu(info.id).items[item - 1], nullptr);
@@ -269,6 +272,30 @@ TEST(Catalogue, EveryRowIsSelectableAndShown) {
       EXPECT_EQ(submenu_menu(info.id).left, 0) << "submenu closed again";
     }
     EXPECT_EQ(submenu_menu(info.id).items[item], nullptr) << info.title;
+  }
+}
+
+// The rows of the command line only: in the catalogue (and so on the simulated board
+// and in the batch device list), in no submenu; the 29FXX submenu shows its six parts.
+TEST(Catalogue, BatchOnlyRowsStayOutOfTheDeviceMenu) {
+  Session s;
+  s.run();
+  std::vector<std::string> batch_only;
+  for (const DeviceEntry& e : catalogue())
+    if (e.batch_only) batch_only.push_back(e.name);
+  EXPECT_EQ(batch_only, (std::vector<std::string>{"SST39SF010A", "SST39SF020A", "SST39SF040"}));
+  for (const SubmenuInfo& info : submenus())
+    for (const char* const* item = submenu_menu(info.id).items; *item != nullptr; ++item)
+      for (const std::string& name : batch_only) EXPECT_NE(name, *item) << info.title;
+  const char* const* f29 = submenu_menu(Submenu::F29).items;
+  std::vector<std::string> shown;
+  for (; *f29 != nullptr; ++f29) shown.push_back(*f29);
+  EXPECT_EQ(shown, (std::vector<std::string>{"29F64", "29F128", "29F256", "29F010", "29F020", "29F040"}));
+  for (const std::string& name : batch_only) {
+    const DeviceMatch m = find_device(name);
+    ASSERT_NE(m.device, nullptr) << name;
+    EXPECT_EQ(m.device->group, DeviceGroup::Flash29F);
+    EXPECT_EQ(m.device->row->dip, 7);
   }
 }
 

@@ -241,3 +241,45 @@ TEST(Eeprom28Model, InjectedFaults) {
   r.d.wait(6 * kMs);
   EXPECT_EQ(r.d.read(0x30), 0x7F);
 }
+
+// The protection sequences are a page load: a gap longer than the load window between
+// two of their bytes ends the load there, its bytes become data, and the protection
+// state stays. Within the window both sequences take, with or without a data byte.
+TEST(Eeprom28Model, ProtectionSequencesOnlyWithinTheLoadWindow) {
+  const uint8_t disable[] = {0xAA, 0x55, 0x80, 0xAA, 0x55, 0x20};
+  const uint8_t enable[] = {0xAA, 0x55, 0xA0};
+  struct Case {
+    const char* what;
+    bool start_protected;
+    bool disabling;
+    int cut_after;  // the byte after which the gap comes (-1: none)
+    Time gap;
+    bool protected_after;
+  };
+  const Case cases[] = {
+      {"disable in one load", true, true, -1, 0, false},
+      {"disable, 140 us gaps", true, true, -1, 140 * kUs, false},
+      {"disable cut after its third byte", true, true, 2, 160 * kUs, true},
+      {"disable cut after its fifth byte", true, true, 4, 160 * kUs, true},
+      {"enable alone", false, false, -1, 0, true},
+      {"enable cut after its second byte", false, false, 1, 160 * kUs, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Eeprom28Socket r;
+    r.chip->protection = c.start_protected;
+    const uint8_t* bytes = c.disabling ? disable : enable;
+    const int n = c.disabling ? 6 : 3;
+    for (int i = 0; i < n; ++i) {
+      const Time gap = (c.cut_after < 0 || i == c.cut_after) ? c.gap : 0;
+      r.d.write(bytes[i] == 0x55 ? 0x2AAA : 0x5555, bytes[i], 1 * kUs, std::max<Time>(gap, 2 * kUs));
+    }
+    r.d.wait(200 * kUs);
+    r.wait_ready();
+    r.wait_ready();
+    EXPECT_EQ(r.chip->protection, c.protected_after);
+    if (c.start_protected) {
+      EXPECT_EQ(r.d.read(0x5555), 0xFF) << "a protected chip stores no byte of a cut load";
+    }
+  }
+}

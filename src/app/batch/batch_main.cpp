@@ -18,7 +18,9 @@
 #include "buffer/image_file.h"
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
+#include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
+#include "chips/parallel/protection.h"
 #include "chips/serial/pic.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
@@ -85,6 +87,8 @@ bool command_fits(Command c, const DeviceActions& a) {
     case Command::Blank: return a.blank;
     case Command::Erase: return a.erase;
     case Command::Id: return a.id;
+    case Command::Protect:
+    case Command::Unprotect: return a.protect;
     case Command::Devices:
     case Command::Info:
     case Command::Check: return true;
@@ -108,6 +112,25 @@ int list_devices(const BatchRequest& r) {
 
 // ---- The settings and the file, before the board ------------------------------------
 
+// The options and the fault kind of the 28C software data protection: --protect and
+// --unprotect go with a write of a part that has protection on record, and so does
+// --sim-fault=protected (with any command). The one place these are checked.
+std::string protection_refusal(const BatchRequest& r, const BatchDevice& d) {
+  const bool has = device_actions(d).protect;
+  const char* parts = "the 28C65, 28C256, 28C010 and 28C040";
+  for (const auto& [given, name] : {std::pair{r.protect, "--protect"}, {r.unprotect, "--unprotect"}}) {
+    if (!given) continue;
+    if (r.command != Command::Write) return std::string(name) + " goes with write";
+    if (!has)
+      return std::string(name) + " is for " + parts + ", not the " + d.name +
+             " (no software data protection on record)";
+  }
+  for (const SimFault& f : r.faults)
+    if (f.kind == FaultKind::Protected && !has)
+      return "--sim-fault=protected is for " + std::string(parts) + ", not the " + d.name;
+  return "";
+}
+
 int check_settings(const BatchJob& job) {
   const BatchRequest& r = job.request;
   const BatchDevice& d = *job.device;
@@ -120,6 +143,7 @@ int check_settings(const BatchJob& job) {
   if (r.offset && *r.offset >= device_capacity(d))
     return usage_error("--offset=" + hex(*r.offset) + " lies beyond the " + d.name + " (" +
                        hex(device_capacity(d)) + " bytes)");
+  if (std::string refusal = protection_refusal(r, d); !refusal.empty()) return usage_error(refusal);
   if (r.pin7_high && d.group != DeviceGroup::I2cSmall && d.group != DeviceGroup::I2cLarge)
     return usage_error("--pin7 is for the 24Cxx, not the " + d.name);
   if (r.pic_config) {
@@ -183,6 +207,8 @@ class Runner {
   int blank();
   int erase();
   int id();
+  int protect();
+  int unprotect();
 
   void load_image();
   bool read_chip();
@@ -193,6 +219,9 @@ class Runner {
   std::optional<ChipId> read_id();
   void erase_chip();
   bool pic_protected() const;
+  bool unprotect_chip();
+  bool plain_writes_take();
+  void protect_chip();
 
   // The first difference the check finds: "what at ADDRESS: chip C, file F".
   void fail_at(const char* what, uint32_t address, uint16_t chip, std::optional<uint16_t> file,
@@ -500,6 +529,51 @@ int Runner::id() {
   return kExitFailure;
 }
 
+// The disable sequence and the check that a plain write takes again.
+bool Runner::unprotect_chip() {
+  const UnprotectResult u = eeprom28_unprotect();
+  const PlainWrite& w = u.check;
+  if (!w.took()) {
+    front_.fail("unprotect failed: " +
+                std::string(w.write_cycle ? "the chip still refuses plain writes (it ran a write cycle and kept "
+                                          : "the chip did not take a plain write (nor ran a write cycle; it kept ") +
+                hex(w.after, 2) + " at 0x0000, not " + hex(w.wanted, 2) + ")");
+    return false;
+  }
+  if (!u.restored) {
+    front_.fail("unprotect: the byte at 0x0000 did not take its own value " + hex(w.before, 2) +
+                " back (chip " + hex(w.wanted, 2) + ")");
+    return false;
+  }
+  out_.note("software data protection off: plain writes take again");
+  return true;
+}
+
+// Before programming a part with protection on record: a protected chip runs a write
+// cycle for a plain write and keeps its byte, and the routine would end only after all
+// its retries with no hint why.
+bool Runner::plain_writes_take() {
+  const uint32_t address = device_address_we(0);
+  const PlainWrite w = eeprom28_write_probe(address, job_.bytes.bytes[0]);
+  if (w.took() || !w.write_cycle) return true;
+  front_.fail("write refused: the chip ran a write cycle and kept " + hex(w.after, 2) + " at " +
+              hex(address, 4) + ": its software data protection is on; tarn unprotect " + device().name +
+              " turns it off (or write --unprotect)");
+  return false;
+}
+
+void Runner::protect_chip() {
+  eeprom28_protect();
+  out_.note("software data protection on: plain writes are refused until tarn unprotect");
+}
+
+int Runner::protect() {
+  protect_chip();
+  return status();
+}
+
+int Runner::unprotect() { return unprotect_chip() ? 0 : kExitFailure; }
+
 // What the family needs to end with the file in the chip: the ID check, the erase or
 // the check that no erase is needed, the programming routine with its own verify, and
 // the compare with the file.
@@ -507,6 +581,8 @@ int Runner::write() {
   const DeviceGroup g = group();
   if (has_id(g) && !id_checked()) return kExitFailure;
   if (is_eprom(g) && !r_.no_blank_check && !programmable()) return kExitFailure;
+  if (r_.unprotect && !unprotect_chip()) return kExitFailure;
+  if (device_actions(device()).protect && !r_.unprotect && !plain_writes_take()) return kExitFailure;
   load_image();
   // The AT29C erases each sector it writes, and the 16C84 and 16F84 programming
   // routine starts with the chip erase: only the 28F and the 29F need one here.
@@ -516,12 +592,14 @@ int Runner::write() {
   }
   routine(ChipAction::Program)();
   if (failed()) return kExitFailure;
-  if (r_.no_verify) return 0;
   if (is_pic(device()) && pic_protected()) {
-    out_.note("the configuration word protects the code: the chip was verified before it was set");
+    if (!r_.no_verify)
+      out_.note("the configuration word protects the code: the chip was verified before it was set");
     return 0;
   }
-  return verify();
+  if (!r_.no_verify && verify() != 0) return kExitFailure;
+  if (r_.protect) protect_chip();
+  return status();
 }
 
 int Runner::run() {
@@ -547,6 +625,8 @@ int Runner::run() {
     case Command::Blank: return blank();
     case Command::Erase: return erase();
     case Command::Id: return id();
+    case Command::Protect: return protect();
+    case Command::Unprotect: return unprotect();
     case Command::Devices:
     case Command::Info:
     case Command::Check: break;

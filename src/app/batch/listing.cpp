@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/main_loop.h"
+#include "chips/parallel/protection.h"
 #include "shell/state.h"
 #include "shell/status_panel.h"
 #include "sim/wiring.h"
@@ -143,6 +144,19 @@ std::vector<std::string> notes(const BatchDevice& d) {
       return {"needs the programming voltage to program and to erase; erased as a whole chip"};
     case DeviceGroup::FlashAT29C:
       return {"written a sector at a time: the chip erases a sector and writes it whole"};
+    case DeviceGroup::Eeprom28C: {
+      const CommandAddresses* at = eeprom28_command_addresses(d.row->name);
+      if (at == nullptr) return {"no software data protection on record: protect and unprotect do not apply"};
+      char text[120];
+      std::snprintf(text, sizeof text, "software data protection: commands at %04X/%04X; a protected chip "
+                    "takes no plain write (tarn unprotect)", at->first, at->second);
+      return {text};
+    }
+    case DeviceGroup::Flash29F:
+      if (d.row && d.row->batch_only)
+        return {"programmed as the 29F parts of its size; sectors of 4 KB",
+                "not in the interactive Device menu: the command line only"};
+      return {};
     case DeviceGroup::Pic16C84:
     case DeviceGroup::Pic16F84:
       return {"64 bytes of data EEPROM at file address 0x4200, configuration word at 0x400E"};
@@ -166,13 +180,15 @@ DeviceActions device_actions(const BatchDevice& d) {
   a.erase = is_flash_with_id(d.group) || d.group == DeviceGroup::Pic16C84 ||
             d.group == DeviceGroup::Pic16F84;
   a.id = is_flash_with_id(d.group);
+  a.protect = d.group == DeviceGroup::Eeprom28C && eeprom28_command_addresses(d.row->name) != nullptr;
   return a;
 }
 
 std::string actions_text(const DeviceActions& a, char separator) {
   const std::pair<bool, const char*> all[] = {{a.read, "read"},   {a.write, "write"},
                                               {a.verify, "verify"}, {a.blank, "blank"},
-                                              {a.erase, "erase"}, {a.id, "id"}};
+                                              {a.erase, "erase"}, {a.id, "id"},
+                                              {a.protect, "protect"}, {a.protect, "unprotect"}};
   std::string out;
   for (const auto& [has, name] : all)
     if (has) {
@@ -213,11 +229,13 @@ std::string dip_drawing(const std::string& dip) {
 
 std::string devices_listing(std::string_view pattern) {
   std::string out;
+  int name_width = 10;  // the longest name, so that the columns line up
+  for (const BatchDevice& d : batch_devices()) name_width = std::max(name_width, static_cast<int>(d.name.size()));
   for (const BatchDevice& d : batch_devices()) {
     if (!fits(d, pattern)) continue;
     const std::string dip = dip_switches(d);
-    char line[160];
-    std::snprintf(line, sizeof line, "%-10s %-12s %6u %-5s %-12s %s\n", d.name.c_str(),
+    char line[200];
+    std::snprintf(line, sizeof line, "%-*s %-12s %6u %-5s %-12s %s\n", name_width, d.name.c_str(),
                   device_group_name(d.group), device_capacity(d), unit_of(d),
                   dip.empty() ? "-" : dip.c_str(), actions_text(device_actions(d), ',').c_str());
     out += line;

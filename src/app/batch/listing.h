@@ -10,6 +10,7 @@
 // The commands a device has, as the command line names them.
 struct DeviceActions {
   bool read = false, write = false, verify = false, blank = false, erase = false, id = false;
+  bool protect = false;  // protect and unprotect: the 28C parts with protection on record
 };
 
 // read and write are the chip actions the program routes for the device; verify and

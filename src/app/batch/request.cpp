@@ -15,6 +15,10 @@ constexpr CommandInfo kCommands[] = {
     {Command::Blank, "blank", "DEVICE", 1, 1, "check that the chip is erased"},
     {Command::Erase, "erase", "DEVICE", 1, 1, "erase the chip (flash, 16C84, 16F84)"},
     {Command::Id, "id", "DEVICE", 1, 1, "print the manufacturer and device codes (flash)"},
+    {Command::Protect, "protect", "DEVICE", 1, 1,
+     "turn a 28C's software data protection on"},
+    {Command::Unprotect, "unprotect", "DEVICE", 1, 1,
+     "turn it off and check that writes take"},
 };
 
 constexpr FaultKindInfo kFaultKinds[] = {
@@ -30,6 +34,8 @@ constexpr FaultKindInfo kFaultKinds[] = {
      "the chip's ID read gives manufacturer ADDRESS and device ARG"},
     {FaultKind::EmptySocket, "empty-socket", false, false, false, 0, "no chip in the socket"},
     {FaultKind::NoBoard, "no-board", false, false, false, 0, "no board on the port"},
+    {FaultKind::Protected, "protected", false, false, false, 0,
+     "the 28C starts with its software data protection on"},
 };
 
 bool same_text(std::string_view a, std::string_view b) {

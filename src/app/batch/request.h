@@ -10,7 +10,7 @@
 
 #include "buffer/image_file.h"
 
-enum class Command : uint8_t { Devices, Info, Check, Read, Write, Verify, Blank, Erase, Id };
+enum class Command : uint8_t { Devices, Info, Check, Read, Write, Verify, Blank, Erase, Id, Protect, Unprotect };
 
 struct CommandInfo {
   Command command;
@@ -32,6 +32,7 @@ enum class FaultKind : uint8_t {
   WrongId,      // the chip's ID read gives manufacturer ADDRESS and device ARG
   EmptySocket,  // nothing in the socket
   NoBoard,      // nothing on the port: the board does not answer
+  Protected,    // the chip starts with its software data protection on (28C)
 };
 struct FaultKindInfo {
   FaultKind kind;
@@ -64,6 +65,7 @@ struct BatchRequest {
   FileFormat format = FileFormat::Auto;
   bool no_erase = false, no_verify = false, no_blank_check = false;
   bool force = false, yes = false, quiet = false;
+  bool protect = false, unprotect = false;  // write: enable protection after, disable before
   std::vector<SimFault> faults;
 
   const std::string& device() const { return words.at(0); }

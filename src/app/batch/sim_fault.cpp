@@ -5,6 +5,7 @@
 #include "platform/sim_port.h"
 #include "sim/at29.h"
 #include "sim/bytewide.h"
+#include "sim/eeprom28.h"
 #include "sim/flash28.h"
 #include "sim/flash29.h"
 #include "sim/serial_chip.h"
@@ -28,6 +29,14 @@ bool set_id_codes(sim::Chip& chip, uint8_t manufacturer, uint8_t device) {
   else if (auto* c = dynamic_cast<sim::Flash29*>(&chip)) c->set_id_codes(manufacturer, device);
   else if (auto* c = dynamic_cast<sim::At29*>(&chip)) c->set_id_codes(manufacturer, device);
   else return false;
+  return true;
+}
+
+// The chip's software data protection on, as a chip an earlier owner left protected.
+bool start_protected(sim::Chip& chip) {
+  auto* c = dynamic_cast<sim::Eeprom28*>(&chip);
+  if (c == nullptr) return false;
+  c->protection = true;
   return true;
 }
 
@@ -99,6 +108,8 @@ std::string apply_sim_faults(std::span<const SimFault> faults) {
     bool applied = false;
     if (f.kind == FaultKind::WrongId)
       applied = set_id_codes(*chip, static_cast<uint8_t>(f.address), static_cast<uint8_t>(f.arg));
+    else if (f.kind == FaultKind::Protected)
+      applied = start_protected(*chip);
     else
       applied = cell_fault(*chip, f, error);
     if (!error.empty()) return error;

@@ -4,6 +4,7 @@
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
+#include "chips/parallel/protection.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
 #include "platform/pit.h"
@@ -16,9 +17,7 @@ constexpr uint16_t kFirstWait = 1000;  // ticks after the write strobe
 constexpr uint16_t kWaitStep = 1000;
 constexpr uint16_t kMaxWait = 15000;
 
-// The byte write: strobe released, address in with the data lines released, the byte
-// on the bus, a 2-tick write strobe.
-constexpr CycleForm kByteWrite{true, true, 0, AddressShift::fast, 0, true, 0, 0, 2};
+constexpr const CycleForm& kByteWrite = kEeprom28ByteWrite;
 
 void show_write_attempt(uint32_t address, uint8_t out, uint8_t in, uint16_t wait) {
   sayf(Pane::Info, Said::Progress, "address = 0x%lX\n out = 0x%X\n in  = 0x%X\n Twc = %d mS\r ",
