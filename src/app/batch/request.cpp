@@ -30,6 +30,8 @@ constexpr FaultKindInfo kFaultKinds[] = {
      "the chip's ID read gives manufacturer ADDRESS and device ARG"},
     {FaultKind::EmptySocket, "empty-socket", false, false, false, 0, "no chip in the socket"},
     {FaultKind::NoBoard, "no-board", false, false, false, 0, "no board on the port"},
+    {FaultKind::Flaky, "flaky", true, true, true, 0,
+     "bits ARG of the byte at ADDRESS invert on every read"},
 };
 
 bool same_text(std::string_view a, std::string_view b) {

@@ -32,6 +32,7 @@ enum class FaultKind : uint8_t {
   WrongId,      // the chip's ID read gives manufacturer ADDRESS and device ARG
   EmptySocket,  // nothing in the socket
   NoBoard,      // nothing on the port: the board does not answer
+  Flaky,        // bits ARG of ADDRESS invert on every read (byte-wide and serial EEPROMs)
 };
 struct FaultKindInfo {
   FaultKind kind;
@@ -52,6 +53,9 @@ struct SimFault {
 // "" and the fault, or the message for a bad one.
 std::string parse_sim_fault(std::string_view text, SimFault& fault);
 
+// The most reads --passes takes.
+constexpr uint32_t kMostPasses = 100;
+
 struct BatchRequest {
   Command command = Command::Devices;
   std::vector<std::string> words;  // after the command name: PATTERN, DEVICE, FILE
@@ -64,6 +68,8 @@ struct BatchRequest {
   FileFormat format = FileFormat::Auto;
   bool no_erase = false, no_verify = false, no_blank_check = false;
   bool force = false, yes = false, quiet = false;
+  uint32_t passes = 1;  // --passes: reads of the chip that read and verify compare
+  bool json = false;    // --json: the result as one JSON object on standard output
   std::vector<SimFault> faults;
 
   const std::string& device() const { return words.at(0); }
