@@ -6,7 +6,8 @@
 
 _tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version
   --lpt= --offset= --fast-erase --no-fast-erase --pin7= --pic-config= --format= --no-erase
-  --no-verify --no-blank-check --force --yes --quiet --sim-fault= --protect --unprotect)
+  --no-verify --no-blank-check --force --yes --quiet --sim-fault= --protect --unprotect
+  --passes= --json)
 _tarn_commands=(devices info check read write verify blank erase id protect unprotect)
 
 _tarn_devices_of=""
@@ -58,7 +59,7 @@ _tarn() {
     w=${before[i]}
     if [ -n "$wants" ]; then
       wants=""
-    elif [[ $w == --@(port|lpt1|lpt2|trace|socket|lpt|offset|pin7|pic-config|format|sim-fault) ]]; then
+    elif [[ $w == --@(port|lpt1|lpt2|trace|socket|lpt|offset|pin7|pic-config|format|sim-fault|passes) ]]; then
       wants=$w
     elif [[ $w != -* ]]; then
       positional+=("$w")
@@ -78,7 +79,7 @@ _tarn() {
       --lpt) values=(1 2) ;;
       --pin7) values=(low high) ;;
       --format) values=(auto hex srec bin) ;;
-      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board) ;;
+      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board flaky:) ;;
       --lpt1 | --lpt2) mapfile -t values < <(compgen -G '/dev/parport*') ;;
       --trace) mapfile -t values < <(compgen -f -- "$value") ;;
       --socket)

@@ -16,7 +16,7 @@ enum class Opt {
   Help, Version, Port, Lpt1, Lpt2, Trace, Socket, Realtime,
   // The batch mode's
   Lpt, Offset, FastErase, NoFastErase, Pin7, PicConfig, Format, NoErase, NoVerify,
-  NoBlankCheck, Force, Yes, Quiet, SimFault, Protect, Unprotect,
+  NoBlankCheck, Force, Yes, Quiet, SimFault, Protect, Unprotect, Passes, Json,
 };
 
 struct OptionInfo {
@@ -51,6 +51,8 @@ constexpr OptionInfo kOptions[] = {
     {"sim-fault", Opt::SimFault, true, true},
     {"protect", Opt::Protect, false, true},
     {"unprotect", Opt::Unprotect, false, true},
+    {"passes", Opt::Passes, true, true},
+    {"json", Opt::Json, false, true},
 };
 
 const OptionInfo* find_option(std::string_view name) {
@@ -83,6 +85,7 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
     case Opt::Unprotect:
     case Opt::Yes:
     case Opt::Quiet:
+    case Opt::Json:
       break;
     case Opt::Port:
       if (value != "sim" && value != "parport" && value != "io")
@@ -137,6 +140,17 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
       b.format = *f;
       break;
     }
+    case Opt::Passes: {
+      uint32_t n = 0;
+      for (const char c : value) {
+        if (c < '0' || c > '9' || n > kMostPasses) break;
+        n = n * 10 + static_cast<uint32_t>(c - '0');
+      }
+      if (value.find_first_not_of("0123456789") != std::string::npos || n < 1 || n > kMostPasses)
+        return "--passes takes a number from 1 to " + std::to_string(kMostPasses) + ", not '" + value + "'";
+      b.passes = n;
+      break;
+    }
     case Opt::SimFault: {
       SimFault fault;
       if (std::string message = parse_sim_fault(value, fault); !message.empty()) return message;
@@ -163,6 +177,7 @@ void take_flag(Opt opt, CommandLine& cl, bool& help, bool& version) {
     case Opt::Quiet: b.quiet = true; break;
     case Opt::Protect: b.protect = true; break;
     case Opt::Unprotect: b.unprotect = true; break;
+    case Opt::Json: b.json = true; break;
     default: break;
   }
 }
@@ -303,7 +318,11 @@ std::string usage_text() {
       "                         settings\n"
       "  --unprotect            write: turn a 28C's software data protection off first\n"
       "  --protect              write: turn it on after the verify\n"
-      "  --quiet                print errors only\n"
+      "  --quiet                print errors and the result line only\n"
+      "  --passes=N             read, verify: read the chip N times (default 1); read\n"
+      "                         reports the bytes that differ and keeps the value most\n"
+      "                         passes read, verify wants every pass to match\n"
+      "  --json                 print the result as one JSON object on standard output\n"
       "  --sim-fault=KIND[:ADDRESS[:ARG]]\n"
       "                         simulated board: give the chip a fault; KIND is one of\n";
   // The kinds, as many a line as fit in 80 columns.

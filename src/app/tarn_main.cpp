@@ -135,7 +135,7 @@ int tarn_main(int argc, char** argv) {
   if (!stopped) {
     std::fprintf(stderr, "tarn: %s\n", error.c_str());
     // The batch mode: the --socket file is a file that cannot be written.
-    return interactive ? kExitFailure : kExitUsage;
+    return interactive ? kExitFailure : batch_end(*batch.job, kExitUsage);
   }
-  return status;
+  return interactive ? status : batch_end(*batch.job, status);
 }

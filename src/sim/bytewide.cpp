@@ -26,7 +26,10 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
     if (!cells_.faults.slow_output.empty()) address_moved(address_of(next));
   }
   const bool outputs = outputs_on(next);
-  if (outputs && !outputs_) ++reads_;
+  if (outputs && !outputs_) {
+    ++reads_;
+    if (!cells_.faults.flaky.empty()) cells_.read_cycle_began();
+  }
   on_pins(next, now);
   pins_ = next;
   outputs_ = outputs;
@@ -37,7 +40,7 @@ std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
   if (!outputs_) return std::nullopt;
   const uint32_t a = address_of(pins_);
   const uint8_t v = read_byte(a, now);
-  if (cells_.faults.weak.empty() && cells_.faults.slow_output.empty()) return v;
+  if (cells_.faults.weak.empty() && cells_.faults.slow_output.empty() && cells_.faults.flaky.empty()) return v;
   return faulty_output(a, v, now);
 }
 
@@ -60,7 +63,7 @@ uint8_t ByteWideChip::faulty_output(uint32_t a, uint8_t v, Time now) {
       }
       if (s.tries <= s.wrong_reads) out ^= s.flip;
     }
-  return out;
+  return static_cast<uint8_t>(cells_.sample_out(a, out));
 }
 
 void WeChip::on_pins(const SocketPins& next, Time now) {

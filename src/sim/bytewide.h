@@ -9,7 +9,10 @@
 // the bus after its address came up at the pins (each retry presents the address
 // again; the board samples several times a read, and an address passed on the way
 // while shifting is not read). A read a millisecond or more after the last one (the
-// routine went on to other bytes meanwhile) starts the count again.
+// routine went on to other bytes meanwhile) starts the count again. A flaky cell
+// counts one read in each read cycle (the outputs turned on) in which its address is
+// sampled, and inverts its bits on every second one: the address pins pass through
+// many addresses while the board shifts, so address changes alone do not count.
 //
 // A write cycle of a WE-written part: CE and WE both low with OE high. The address
 // latches at the later falling edge, the data at the earlier rising edge; a pulse

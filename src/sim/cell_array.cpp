@@ -50,6 +50,25 @@ uint16_t CellArray::with_stuck(uint32_t address, uint16_t v) const {
   return v;
 }
 
+uint16_t CellArray::flaky_read(uint32_t a, uint16_t v) {
+  for (FlakyCell& f : faults.flaky)
+    if ((f.address & mask_) == a && ++f.reads % 2 == 0) v = static_cast<uint16_t>((v ^ f.flip) & ones_);
+  return v;
+}
+
+uint16_t CellArray::sample_out(uint32_t a, uint16_t v) {
+  a &= mask_;
+  for (FlakyCell& f : faults.flaky) {
+    if ((f.address & mask_) != a) continue;
+    if (f.arrived) {
+      f.arrived = false;
+      ++f.reads;
+    }
+    if (f.reads % 2 == 0 && f.reads > 0) v = static_cast<uint16_t>((v ^ f.flip) & ones_);
+  }
+  return v;
+}
+
 void CellArray::note_write(uint32_t a) {
   for (WeakCell& w : faults.weak)
     if ((w.address & mask_) == (a & mask_)) w.written = now_;

@@ -67,6 +67,18 @@ struct FadingCell {
   int reads = 0;  // kept by the chip: reads since the cell was last written
 };
 
+// A flaky cell: the bits of `flip` invert on every read of the cell through the chip's
+// outputs (the first read gives them as stored, the second inverted, and so on; a read
+// of a byte-wide chip is one read cycle, its outputs turned on), so that
+// reads of the same contents disagree in a way a test can count on. Only reads out of
+// the chip see it: the cells themselves, and what the chip compares inside, are right.
+struct FlakyCell {
+  uint32_t address;
+  uint16_t flip;
+  uint32_t reads = 0;    // kept by the chip: reads of the cell so far
+  bool arrived = false;  // byte-wide chips: a read cycle began and did not read it yet
+};
+
 // Faults a test can inject into one chip. Set them before driving the chip.
 struct CellFaults {
   uint64_t seed = 1;              // seed of the per-cell thresholds and cycle times
@@ -76,6 +88,7 @@ struct CellFaults {
   std::vector<WeakCell> weak;
   std::vector<SlowOutput> slow_output;
   std::vector<FadingCell> fading;
+  std::vector<FlakyCell> flaky;
   double write_time_factor = 1.0; // internal write, program and erase cycles last longer
   bool never_erases = false;      // no bit ever goes from 0 back to 1
 };
@@ -96,6 +109,20 @@ class CellArray {
     uint16_t v = data_[a & mask_];
     if (!faults.stuck.empty()) v = apply_stuck(a & mask_, v);
     return v;
+  }
+
+  // The cell as one read out of the chip gives it: a flaky cell counts the read.
+  uint16_t read_out(uint32_t a) {
+    const uint16_t v = read(a);
+    return faults.flaky.empty() ? v : flaky_read(a & mask_, v);
+  }
+  // read_out for a chip whose reads are samples of its outputs: a flaky cell at `a`
+  // counts one read in each read cycle, at its first sample; its value then holds for
+  // the rest of the cycle.
+  uint16_t sample_out(uint32_t a, uint16_t v);
+  // A read cycle began (the outputs turned on).
+  void read_cycle_began() {
+    for (FlakyCell& f : faults.flaky) f.arrived = true;
   }
 
   // 1 -> 0 only: the bits of `zeros` that are 1 become 0.
@@ -132,6 +159,7 @@ class CellArray {
 
  private:
   uint16_t apply_stuck(uint32_t a, uint16_t v) const;
+  uint16_t flaky_read(uint32_t a, uint16_t v);
   void note_write(uint32_t a);
   std::vector<uint16_t> data_;
   Time now_ = 0;

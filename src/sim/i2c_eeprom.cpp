@@ -224,7 +224,7 @@ void I2cEeprom::byte_done(Time now) {
 }
 
 void I2cEeprom::load_tx() {
-  tx_ = static_cast<uint8_t>(cells_.read(pointer_));
+  tx_ = static_cast<uint8_t>(cells_.read_out(pointer_));
   pointer_ = (pointer_ + 1) & (type_.size - 1);
 }
 

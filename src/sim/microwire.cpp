@@ -29,9 +29,9 @@ const MicrowireType* microwire_type(std::string_view name) {
 
 Microwire::Microwire(const MicrowireType& type) : SerialChip(type.bytes, 0xFF), type_(type), x16_(type.x16) {}
 
-uint16_t Microwire::read_word(uint16_t index) const {
-  if (!x16_) return cells_.read(index);
-  return static_cast<uint16_t>(cells_.read(2u * index) << 8 | cells_.read(2u * index + 1));
+uint16_t Microwire::read_word(uint16_t index) {
+  if (!x16_) return cells_.read_out(index);
+  return static_cast<uint16_t>(cells_.read_out(2u * index) << 8 | cells_.read_out(2u * index + 1));
 }
 
 void Microwire::write_word(uint16_t index, uint16_t value) {

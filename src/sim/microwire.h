@@ -108,7 +108,7 @@ class Microwire : public SerialChip {
   uint8_t word_bits() const { return x16_ ? 16 : 8; }
   uint16_t words() const { return x16_ ? type_.bytes / 2 : type_.bytes; }
   uint16_t ones() const { return x16_ ? 0xFFFF : 0xFF; }
-  uint16_t read_word(uint16_t index) const;
+  uint16_t read_word(uint16_t index);  // a read out of the chip
   void write_word(uint16_t index, uint16_t value);
 
   void power_reset();

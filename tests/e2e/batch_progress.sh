@@ -10,7 +10,8 @@ batch 0 --socket=27C256:chip.bin write 27c256 image.bin
 tarn: programming chip: 32768 bytes
 tarn: verifying chip: 32768 bytes
 tarn: comparing chip: 32768 bytes" ] || fail "progress without a terminal: $(cat err)"
-[ -s out ] && fail "progress went to standard output"
+# Standard output holds the result line alone.
+grep -qv '^crc32 [0-9a-f]\{8\}  sha1 [0-9a-f]\{40\}$' out && fail "progress went to standard output"
 batch 0 --socket=27C256:chip.bin --quiet verify 27c256 image.bin
 [ ! -s err ] || fail "--quiet printed $(cat err)"
 batch 1 --socket=27C256:chip.bin --quiet --sim-fault=stuck-low:5:FF verify 27c256 image.bin

@@ -43,10 +43,10 @@ run_deps() {
 
 run_deps build "" ""
 [ "$status" = 0 ] || fail "deps build: $(cat "$SCRATCH/out")"
-[ "$installed" = "build-essential cmake libncurses-dev pkg-config " ] ||
+[ "$installed" = "build-essential cmake libmd-dev libncurses-dev nlohmann-json3-dev pkg-config zlib1g-dev " ] ||
   fail "deps build installed: $installed"
 
-run_deps test "build-essential cmake pkg-config libncurses-dev" ""
+run_deps test "build-essential cmake pkg-config libncurses-dev zlib1g-dev libmd-dev nlohmann-json3-dev" ""
 [ "$status" = 0 ] || fail "deps test: $(cat "$SCRATCH/out")"
 for p in libgtest-dev tmux srecord gputils sigrok-cli groff-base; do
   grep -qw -- "$p" <<<"$installed" || fail "deps test did not install $p: $installed"
@@ -56,7 +56,7 @@ for p in clang libbenchmark-dev cmake; do
 done
 
 # Everything there already: apt is not asked at all.
-run_deps build "build-essential cmake pkg-config libncurses-dev" ""
+run_deps build "build-essential cmake pkg-config libncurses-dev zlib1g-dev libmd-dev nlohmann-json3-dev" ""
 [ "$status" = 0 ] && [ ! -s "$stub/log" ] || fail "deps with nothing missing ran apt: $(cat "$stub/log")"
 
 # The fuzz runtime follows the installed clang, here 17.

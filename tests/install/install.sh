@@ -39,7 +39,8 @@ cpack -G DEB --config "$TARN_BUILD/CPackConfig.cmake" -B "$SCRATCH/pkg" >"$SCRAT
 debs=("$SCRATCH"/pkg/tarn_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no tarn_*.deb in $(ls "$SCRATCH/pkg")"
 depends="$(dpkg-deb -f "${debs[0]}" Depends)"
-for lib in libc6 'libncursesw6|libtinfo6'; do
+# The sums of the result line come from zlib and libmd at run time.
+for lib in libc6 'libncursesw6|libtinfo6' zlib1g libmd0; do
   grep -qE "(^|, )($lib)( |,|$)" <<<"$depends" || fail "package depends on '$depends', not $lib"
 done
 dpkg -x "${debs[0]}" "$SCRATCH/root"

@@ -46,10 +46,13 @@ void BatchFront::set_time_limit(uint64_t ns, std::string reason) {
   limit_reason_ = std::move(reason);
 }
 
-void BatchFront::fail(const std::string& message) {
+void BatchFront::fail(const std::string& message) { fail(FailureDetail{message, "", {}, {}, {}}); }
+
+void BatchFront::fail(const FailureDetail& detail) {
   if (failure_) return;
-  failure_ = message;
-  out_.error(message);
+  failure_ = detail.message;
+  detail_ = detail;
+  out_.error(detail.message);
 }
 
 void BatchFront::phase_open(const char* title, uint16_t) {
@@ -111,7 +114,7 @@ void BatchFront::mark() {
   out_.advance(marks_ * interval_);
 }
 
-std::string BatchFront::failure_text(const Message& m) const {
+std::string BatchFront::failure_text(const Message& m, FailureDetail& detail) const {
   const std::string text = plain(m.text);
   if (has(text, "hardware error"))
     return "no board answers on " + ps.port_name + ": check its power and its connections";
@@ -124,12 +127,16 @@ std::string BatchFront::failure_text(const Message& m) const {
   else if (has(title_, "erasing")) what = "erase failed";
   else if (has(title_, "reading")) what = "read failed";
   else what = "failed";
+  detail.what = what;
   if (!reason_.empty()) return what + ": " + reason_;
 
   const bool pic_words = has(title_, "PIC program area") || has(title_, "PIC config area");
   const bool pic_data = has(title_, "PIC data area");
   char part[96];
   if (m.address) {
+    detail.address = m.address;
+    detail.chip = m.chip;
+    detail.file = m.file;
     if (pic_words)
       std::snprintf(part, sizeof part, " at word 0x%04X", unsigned{static_cast<uint16_t>(*m.address)});
     else if (pic_data)
@@ -164,9 +171,12 @@ void BatchFront::say(Pane pane, const Message& message) {
   switch (message.kind) {
     case Said::Progress:
       break;  // pulse widths, sectors: the bar says enough
-    case Said::Failure:
-      fail(failure_text(message));
+    case Said::Failure: {
+      FailureDetail detail;
+      detail.message = failure_text(message, detail);
+      fail(detail);
       break;
+    }
     case Said::Done:
       if (pane != Pane::Info) out_.note(plain(message.text));  // "erase completed"
       break;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/batch/progress.h"
+#include "app/batch/failure.h"
 #include "shell/front.h"
 
 // Thrown when a routine goes on to a new phase after its failure was taken.
@@ -29,6 +30,8 @@ class BatchFront final : public Front {
   // What went wrong, or nullopt.
   bool failed() const { return failure_.has_value(); }
   const std::string& failure() const { return *failure_; }
+  // The failure with its parts (what, address, values), for the result.
+  const FailureDetail& failure_detail() const { return detail_; }
   // The codes of the last ID read a routine reported.
   std::optional<Message> id_result() const { return id_result_; }
   // From now on a wait on the chip (esc_pressed) gives up once `ns` of the board's
@@ -36,6 +39,7 @@ class BatchFront final : public Front {
   void set_time_limit(uint64_t ns, std::string reason);
   // For the command's own checks: a failure as the routines report theirs.
   void fail(const std::string& message);
+  void fail(const FailureDetail& detail);  // the message with its parts
 
   void phase_open(const char* title, uint16_t text_colour) override;
   void info_open(InfoPane pane) override;
@@ -52,10 +56,11 @@ class BatchFront final : public Front {
   void memory_error(const char* text) override;
 
  private:
-  std::string failure_text(const Message& m) const;
+  std::string failure_text(const Message& m, FailureDetail& detail) const;
 
   ProgressPrinter& out_;
   std::optional<std::string> failure_;
+  FailureDetail detail_;
   std::optional<Message> id_result_;
   std::string reason_;  // why a wait gave up, for the failure message that follows
   bool progress_open_ = false, info_open_ = false;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,7 +10,10 @@
 #include "app/batch/batch_front.h"
 #include "app/batch/device_lookup.h"
 #include "app/batch/id_codes.h"
+#include "app/batch/json_out.h"
 #include "app/batch/listing.h"
+#include "app/batch/passes.h"
+#include "app/batch/result.h"
 #include "app/batch/sim_fault.h"
 #include "app/catalogue.h"
 #include "app/cli.h"
@@ -24,6 +28,7 @@
 #include "chips/serial/pic.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
+#include "platform/pit.h"
 #include "platform/signals.h"
 #include "shell/state.h"
 
@@ -33,6 +38,7 @@ struct BatchJob {
   const BatchDevice* device = nullptr;  // nullptr for check
   ByteImage bytes;                      // write, verify: the file, byte-wide parts
   PicWords words;                       // write, verify: the file, PICs
+  BatchResult result;
 };
 
 BatchPrepared::BatchPrepared() = default;
@@ -47,8 +53,12 @@ constexpr uint64_t kFlash29EraseMaxNs = 11'000'000'000ull;
 constexpr const char* kFlash29EraseReason =
     "the chip did not finish erasing within 11 s, the longest the datasheets give";
 
+// The last usage error said, for the result of --json.
+std::string last_usage_error;
+
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "tarn: %s\n", message.c_str());
+  last_usage_error = message;
   return kExitUsage;
 }
 
@@ -106,7 +116,17 @@ int list_devices(const BatchRequest& r) {
   const std::string pattern = r.words.empty() ? "" : r.words[0];
   const std::string listing = devices_listing(pattern);
   if (listing.empty()) return usage_error("no device fits '" + pattern + "' (tarn devices lists them all)");
-  std::fputs(listing.c_str(), stdout);
+  if (!r.json) {
+    std::fputs(listing.c_str(), stdout);
+    return 0;
+  }
+  // The listing's lines begin with the names of the devices that fit.
+  for (size_t at = 0; at < listing.size();) {
+    const size_t end = listing.find(' ', at);
+    const DeviceMatch m = find_device(listing.substr(at, end - at));
+    if (m.device != nullptr) std::fputs(device_json(*m.device).c_str(), stdout);
+    at = listing.find('\n', at) + 1;
+  }
   return 0;
 }
 
@@ -144,6 +164,8 @@ int check_settings(const BatchJob& job) {
     return usage_error("--offset=" + hex(*r.offset) + " lies beyond the " + d.name + " (" +
                        hex(device_capacity(d)) + " bytes)");
   if (std::string refusal = protection_refusal(r, d); !refusal.empty()) return usage_error(refusal);
+  if (r.passes > 1 && r.command != Command::Read && r.command != Command::Verify)
+    return usage_error("--passes goes with read and verify");
   if (r.pin7_high && d.group != DeviceGroup::I2cSmall && d.group != DeviceGroup::I2cLarge)
     return usage_error("--pin7 is for the 24Cxx, not the " + d.name);
   if (r.pic_config) {
@@ -177,6 +199,20 @@ int load_file(BatchJob& job) {
 
 // ---- On the board ---------------------------------------------------------------------
 
+// Where the plain result lines go: standard output, unless it holds the image of a read
+// to "-" or the JSON of --json.
+std::FILE* result_stream(const BatchRequest& r) {
+  const bool image_on_stdout = r.command == Command::Read && r.file() == "-";
+  return r.json || image_on_stdout ? stderr : stdout;
+}
+
+void note_id(BatchResult& result, const ChipId& id, const IdCheck& c) {
+  const char* verdict = c.verdict == IdVerdict::Match      ? "match"
+                        : c.verdict == IdVerdict::Mismatch ? "mismatch"
+                                                           : "unknown";
+  result.id = IdCodes{id.manufacturer, id.device, verdict, c.message};
+}
+
 struct FrontInUse {
   explicit FrontInUse(Front& f) : before(set_front(f)) {}
   ~FrontInUse() { set_front(before); }
@@ -186,7 +222,7 @@ struct FrontInUse {
 class Runner {
  public:
   Runner(BatchJob& job, ProgressPrinter& out, BatchFront& front)
-      : job_(job), r_(job.request), out_(out), front_(front) {}
+      : job_(job), r_(job.request), out_(out), front_(front), results_(result_stream(job.request)) {}
 
   int run();
 
@@ -212,6 +248,11 @@ class Runner {
 
   void load_image();
   bool read_chip();
+  bool read_passes();
+  std::vector<uint16_t> cells_read() const;
+  void put_cells(const std::vector<uint16_t>& cells);
+  void report_unstable();
+  ImageSums file_sums() const;
   bool compare_by_reading();
   bool blank_by_reading();
   bool programmable();
@@ -224,6 +265,7 @@ class Runner {
   void protect_chip();
 
   // The first difference the check finds: "what at ADDRESS: chip C, file F".
+  void note_id(const ChipId& id, const IdCheck& c) { ::note_id(result_, id, c); }
   void fail_at(const char* what, uint32_t address, uint16_t chip, std::optional<uint16_t> file,
                const char* where = "", const char* why = "");
 
@@ -231,6 +273,8 @@ class Runner {
   const BatchRequest& r_;
   ProgressPrinter& out_;
   BatchFront& front_;
+  std::FILE* results_;  // the plain result lines
+  BatchResult& result_ = job_.result;
 };
 
 void Runner::select_device() {
@@ -291,7 +335,7 @@ void Runner::fail_at(const char* what, uint32_t address, uint16_t chip, std::opt
   const int value_digits = words ? (group() == DeviceGroup::Pic12C50x ? 3 : 4) : 2;
   std::string text = std::string(what) + " at " + where + hex(address, digits) + ": chip " + hex(chip, value_digits);
   if (file) text += ", file " + hex(*file, value_digits);
-  front_.fail(text + why);
+  front_.fail(FailureDetail{text + why, what, address, chip, file});
 }
 
 void Runner::load_image() {
@@ -310,6 +354,61 @@ void Runner::load_image() {
 bool Runner::read_chip() {
   routine(ChipAction::Read)();
   return !failed();
+}
+
+// The cells a read left: the image memory's bytes, or the PIC image's words.
+std::vector<uint16_t> Runner::cells_read() const {
+  if (is_pic(device())) return std::vector<uint16_t>(pic_image, pic_image + kPicImageWords);
+  std::vector<uint16_t> cells(ps.device_size);
+  for (uint32_t i = 0; i < ps.device_size; ++i) cells[i] = buffer_get_byte(i);
+  return cells;
+}
+
+void Runner::put_cells(const std::vector<uint16_t>& cells) {
+  if (is_pic(device())) {
+    std::copy(cells.begin(), cells.end(), pic_image);
+    return;
+  }
+  for (uint32_t i = 0; i < cells.size(); ++i) buffer_put_byte(i, static_cast<uint8_t>(cells[i]));
+}
+
+// The chip read --passes times, every cell compared between the passes; the image
+// takes the value most passes read.
+bool Runner::read_passes() {
+  std::vector<std::vector<uint16_t>> passes;
+  for (uint32_t p = 1; p <= r_.passes; ++p) {
+    if (r_.passes > 1) out_.note("pass " + std::to_string(p) + " of " + std::to_string(r_.passes));
+    if (!read_chip()) return false;
+    passes.push_back(cells_read());
+  }
+  std::vector<uint16_t> majority;
+  result_.unstable = compare_passes(passes, is_pic(device()) ? 0 : ps.address_offset, majority);
+  if (!result_.unstable.empty()) put_cells(majority);
+  return true;
+}
+
+// The cells whose passes disagreed, the first ones each on a line and then how many.
+void Runner::report_unstable() {
+  constexpr size_t kShown = 20;
+  const bool words = is_pic(device());
+  const int digits = words ? 4 : std::max(4, static_cast<int>(hex(device_capacity(device()) - 1).size()) - 2);
+  const int value_digits = words ? (group() == DeviceGroup::Pic12C50x ? 3 : 4) : 2;
+  const std::vector<PassDifference>& cells = result_.unstable;
+  for (size_t i = 0; i < cells.size() && i < kShown; ++i)
+    out_.error(difference_line(cells[i], digits, words, value_digits));
+  if (cells.size() > kShown) out_.error("... and " + std::to_string(cells.size() - kShown) + " more");
+  const char* unit = words ? (cells.size() == 1 ? "word" : "words") : (cells.size() == 1 ? "address" : "addresses");
+  out_.error("unstable read: " + std::to_string(cells.size()) + " " + unit);
+}
+
+// The sums of the image a write or a verify compares: the file's bytes from the
+// offset on, or a PIC file in the binary layout a read writes.
+ImageSums Runner::file_sums() const {
+  if (is_pic(device())) {
+    const std::string bytes = pic_image_text(FileFormat::Binary, job_.words.words, device_pic_layout(device()));
+    return image_sums(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  }
+  return image_sums(std::span(job_.bytes.bytes.data(), job_.bytes.extent));
 }
 
 // The chip read by the family's routine and compared with the file, for the parts
@@ -417,6 +516,7 @@ bool Runner::id_checked() {
   const std::optional<ChipId> id = read_id();
   if (!id) return false;
   const IdCheck c = id_check(device().name, id->manufacturer, id->device);
+  note_id(*id, c);
   switch (c.verdict) {
     case IdVerdict::Match:
       out_.note("ID check: " + c.message);
@@ -465,31 +565,50 @@ bool Runner::pic_protected() const {
 
 int Runner::check() {
   if (hardware_test(0) != 0) return kExitBoard;
-  std::printf("board: answers on %s\n", ps.port_name.c_str());
+  std::fprintf(results_, "board: answers on %s\n", ps.port_name.c_str());
   return 0;
 }
 
 int Runner::read() {
-  if (!read_chip()) return kExitFailure;
+  if (!read_passes()) return kExitFailure;
   FileResult result;
+  ImageSums sums;
   if (is_pic(device())) {
-    result = save_pic_image(r_.file(), r_.format, std::span<const uint16_t>(pic_image, kPicImageWords),
-                            device_pic_layout(device()));
+    const std::span<const uint16_t> words(pic_image, kPicImageWords);
+    result = save_pic_image(r_.file(), r_.format, words, device_pic_layout(device()));
+    const std::string binary = pic_image_text(FileFormat::Binary, words, device_pic_layout(device()));
+    sums = image_sums(std::span(reinterpret_cast<const uint8_t*>(binary.data()), binary.size()));
   } else {
     std::vector<uint8_t> bytes(ps.device_size);
     for (uint32_t i = 0; i < ps.device_size; ++i) bytes[i] = buffer_get_byte(i);
     result = save_byte_image(r_.file(), r_.format, bytes);
+    sums = image_sums(bytes);
   }
   if (!result.ok()) return usage_error(result.error);
+  result_.sums = sums;
+  if (!result_.unstable.empty()) {
+    report_unstable();
+    return kExitFailure;
+  }
   return 0;
 }
 
+// With --passes each pass reads the chip once and compares what it read: a byte must
+// match in every pass (a family's compare routine reads a byte again until it matches,
+// which would hide a byte that reads differently from one pass to the next). A PIC's
+// compare reads each word once.
 int Runner::verify() {
   load_image();
-  if (ChipRoutine compare = routine(ChipAction::CoMpare))
-    compare();
-  else
-    compare_by_reading();
+  ChipRoutine compare = routine(ChipAction::CoMpare);
+  // The PIC routines compare word by word with the file in the image.
+  if (r_.passes > 1 && !is_pic(device())) compare = nullptr;
+  for (uint32_t p = 1; p <= r_.passes && !failed(); ++p) {
+    if (r_.passes > 1) out_.note("pass " + std::to_string(p) + " of " + std::to_string(r_.passes));
+    if (compare)
+      compare();
+    else
+      compare_by_reading();
+  }
   return status();
 }
 
@@ -511,18 +630,19 @@ int Runner::id() {
   const std::optional<ChipId> codes = read_id();
   if (!codes) return kExitFailure;
   const IdCheck c = id_check(device().name, codes->manufacturer, codes->device);
-  std::printf("manufacturer: %s\ndevice: %s\n", hex(codes->manufacturer, 2).c_str(),
-              hex(codes->device, 2).c_str());
+  note_id(*codes, c);
+  std::fprintf(results_, "manufacturer: %s\ndevice: %s\n", hex(codes->manufacturer, 2).c_str(),
+               hex(codes->device, 2).c_str());
   switch (c.verdict) {
     case IdVerdict::Match:
-      std::printf("match: %s\n", c.message.substr(c.message.find(": ") + 2).c_str());
+      std::fprintf(results_, "match: %s\n", c.message.substr(c.message.find(": ") + 2).c_str());
       return 0;
     case IdVerdict::Unknown:
-      std::printf("match: unknown\n");
+      std::fprintf(results_, "match: unknown\n");
       out_.note("warning: " + c.message);
       return 0;
     case IdVerdict::Mismatch:
-      std::printf("match: none\n");
+      std::fprintf(results_, "match: none\n");
       front_.fail("ID check: " + c.message);
       return kExitFailure;
   }
@@ -618,6 +738,7 @@ int Runner::run() {
   }
   if (std::string error = apply_sim_faults(r_.faults); !error.empty()) return usage_error(error);
   if (!board_ready()) return kExitBoard;
+  if (r_.command == Command::Write || r_.command == Command::Verify) result_.sums = file_sums();
   switch (r_.command) {
     case Command::Read: return read();
     case Command::Write: return write();
@@ -636,21 +757,23 @@ int Runner::run() {
 
 }  // namespace
 
-BatchPrepared batch_prepare(const CommandLine& cl) {
-  BatchPrepared p;
+namespace {
+
+void prepare(const CommandLine& cl, BatchPrepared& p) {
   const BatchRequest& r = cl.batch;
   switch (r.command) {
     case Command::Devices:
       p.status = list_devices(r);
-      return p;
+      return;
     case Command::Info: {
       const DeviceMatch m = find_device(r.device());
       if (m.device == nullptr) {
         p.status = usage_error(m.error);
-        return p;
+        return;
       }
-      std::fputs(device_info(*m.device).c_str(), stdout);
-      return p;
+      const std::string info = device_info(*m.device);
+      std::fputs((r.json ? info_json(*m.device, info) : info).c_str(), stdout);
+      return;
     }
     default:
       break;
@@ -662,14 +785,40 @@ BatchPrepared batch_prepare(const CommandLine& cl) {
     const DeviceMatch m = find_device(r.device());
     if (m.device == nullptr) {
       p.status = usage_error(m.error);
-      return p;
+      return;
     }
     job->device = m.device;
-    if ((p.status = check_settings(*job)) != 0) return p;
+    if ((p.status = check_settings(*job)) != 0) return;
     if ((r.command == Command::Write || r.command == Command::Verify) && (p.status = load_file(*job)) != 0)
-      return p;
+      return;
   }
+  job->result.command = r.command;
+  job->result.device = job->device ? job->device->name : "";
+  job->result.words = job->device && is_pic(*job->device);
+  job->result.passes = r.passes;
   p.job = std::move(job);
+}
+
+}  // namespace
+
+BatchPrepared batch_prepare(const CommandLine& cl) {
+  BatchPrepared p;
+  const BatchRequest& r = cl.batch;
+  // Standard output holds the image of a read to "-".
+  if (r.json && r.command == Command::Read && r.file() == "-") {
+    p.status = usage_error("--json prints on standard output, where 'read DEVICE -' puts the image");
+    return p;
+  }
+  prepare(cl, p);
+  if (!p.job && p.status != 0 && r.json) {
+    BatchResult result;
+    result.command = r.command;
+    if (r.command != Command::Devices && r.command != Command::Check) result.device = r.device();
+    result.failure = FailureDetail{last_usage_error, "", {}, {}, {}};
+    result.passes = r.passes;
+    result.status = p.status;
+    std::fputs(result_json(result).c_str(), stdout);
+  }
   return p;
 }
 
@@ -688,6 +837,8 @@ struct FaultsForTheRun {
 }  // namespace
 
 int batch_run(BatchJob& job) {
+  const auto wall_from = std::chrono::steady_clock::now();
+  const uint64_t board_from = platform::clock().now_ns();
   FaultsForTheRun faults(!job.request.faults.empty());
   ProgressPrinter out(stderr, progress_style_for(STDERR_FILENO, job.request.quiet));
   BatchFront front(out);
@@ -699,5 +850,22 @@ int batch_run(BatchJob& job) {
     status = kExitFailure;
   }
   power_off();
+  BatchResult& result = job.result;
+  result.board_ns = platform::clock().now_ns() - board_from;
+  result.wall_ns = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall_from).count());
+  if (front.failed()) result.failure = front.failure_detail();
+  // The result line: kept by --quiet, since it is the result.
+  if (result.sums) std::fprintf(result_stream(job.request), "%s\n", sums_line(*result.sums).c_str());
+  return status;
+}
+
+int batch_end(BatchJob& job, int status) {
+  BatchResult& result = job.result;
+  result.status = status;
+  if (status != 0 && !result.failure && result.unstable.empty() && !last_usage_error.empty())
+    result.failure = FailureDetail{last_usage_error, "", {}, {}, {}};
+  if (job.request.json) std::fputs(result_json(result).c_str(), stdout);
+  std::fflush(stdout);
   return status;
 }

@@ -25,3 +25,6 @@ BatchPrepared batch_prepare(const CommandLine& cl);
 // With the backend started and the signals installed: the command, to its exit status.
 // The socket is unpowered when it returns; platform::SignalExit passes through.
 int batch_run(BatchJob& job);
+// The end of a command: the exit status it returns (after the board is stopped and the
+// socket file saved), printed with the result as JSON when --json asks. Returns it.
+int batch_end(BatchJob& job, int status);

@@ -36,6 +36,8 @@ constexpr FaultKindInfo kFaultKinds[] = {
     {FaultKind::NoBoard, "no-board", false, false, false, 0, "no board on the port"},
     {FaultKind::Protected, "protected", false, false, false, 0,
      "the 28C starts with its software data protection on"},
+    {FaultKind::Flaky, "flaky", true, true, true, 0,
+     "bits ARG of the byte at ADDRESS invert on every read"},
 };
 
 bool same_text(std::string_view a, std::string_view b) {

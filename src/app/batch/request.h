@@ -33,6 +33,7 @@ enum class FaultKind : uint8_t {
   EmptySocket,  // nothing in the socket
   NoBoard,      // nothing on the port: the board does not answer
   Protected,    // the chip starts with its software data protection on (28C)
+  Flaky,        // bits ARG of ADDRESS invert on every read (byte-wide and serial EEPROMs)
 };
 struct FaultKindInfo {
   FaultKind kind;
@@ -53,6 +54,9 @@ struct SimFault {
 // "" and the fault, or the message for a bad one.
 std::string parse_sim_fault(std::string_view text, SimFault& fault);
 
+// The most reads --passes takes.
+constexpr uint32_t kMostPasses = 100;
+
 struct BatchRequest {
   Command command = Command::Devices;
   std::vector<std::string> words;  // after the command name: PATTERN, DEVICE, FILE
@@ -66,6 +70,8 @@ struct BatchRequest {
   bool no_erase = false, no_verify = false, no_blank_check = false;
   bool force = false, yes = false, quiet = false;
   bool protect = false, unprotect = false;  // write: enable protection after, disable before
+  uint32_t passes = 1;  // --passes: reads of the chip that read and verify compare
+  bool json = false;    // --json: the result as one JSON object on standard output
   std::vector<SimFault> faults;
 
   const std::string& device() const { return words.at(0); }

@@ -8,6 +8,7 @@
 #include "sim/eeprom28.h"
 #include "sim/flash28.h"
 #include "sim/flash29.h"
+#include "sim/pic.h"
 #include "sim/serial_chip.h"
 
 namespace {
@@ -58,12 +59,26 @@ bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
   } else if (auto* c = dynamic_cast<sim::SerialChip*>(&chip)) {
     // Cells as the model numbers them: bytes of the EEPROMs, words of a PIC.
     faults = &c->faults();
+    // The flaky cell is a byte of a serial EEPROM; the PIC's reads have no such fault.
+    if (f.kind == FaultKind::Flaky) {
+      if (dynamic_cast<sim::PicChip*>(&chip) != nullptr) return false;
+      const uint32_t size = static_cast<uint32_t>(c->contents().size());
+      if (f.address >= size) {
+        error = "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(size) + " bytes)";
+        return true;
+      }
+      if (mask > 0xFF) {
+        error = "--sim-fault: the bits of a byte are 00 to FF";
+        return true;
+      }
+    }
   }
   if (faults == nullptr) return false;
   switch (f.kind) {
     case FaultKind::StuckHigh: faults->stuck.push_back({f.address, mask, 0}); return true;
     case FaultKind::StuckLow: faults->stuck.push_back({f.address, 0, mask}); return true;
     case FaultKind::NeverErases: faults->never_erases = true; return true;
+    case FaultKind::Flaky: faults->flaky.push_back({f.address, mask}); return true;
     // Pulse counts and erase times follow the slow factor in the byte-wide models.
     case FaultKind::Slow:
       if (!bytewide) return false;
@@ -84,6 +99,7 @@ void clear_sim_faults() {
   if (faults == nullptr) return;
   faults->stuck.clear();
   faults->slow.clear();
+  faults->flaky.clear();
   faults->never_erases = false;
 }
 
