@@ -1,5 +1,7 @@
-// What the line trace costs: a 27C256 read with and without --trace, alternately, the
-// median wall time of each and their ratio, and the size of the trace file.
+// What the line trace costs: a 27C256 and a 27C040 read with and without --trace,
+// alternately, the median wall time of each and their ratio, and the size of the trace
+// file. The 27C040's trace (about 700 MB) is far larger than any buffer: the writer
+// must keep up with the port path for the whole read.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,19 +32,19 @@ double timed_read() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_TracedRead27C256(benchmark::State& state) {
+void traced_read(benchmark::State& state, const char* device, uint32_t size, int runs) {
   bench::SimRig rig;
-  if (!rig.select("27C256")) {
-    state.SkipWithError("no 27C256 in the catalogue or no model of it");
+  if (!rig.select(device)) {
+    state.SkipWithError((std::string("no ") + device + " in the catalogue or no model of it").c_str());
     return;
   }
-  const std::vector<uint8_t> image = bench::SimRig::pattern(32 * 1024);
-  rig.fresh_chip("27C256", image);
+  const std::vector<uint8_t> image = bench::SimRig::pattern(size);
+  rig.fresh_chip(device, image);
   const std::string path = "/tmp/tarn_bench_trace_" + std::to_string(getpid()) + ".vcd";
   std::vector<double> plain, traced;
   double file_mb = 0;
   for (auto _ : state) {
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
       plain.push_back(timed_read());
       sim::Trace trace;
       std::string error;
@@ -71,6 +73,10 @@ void BM_TracedRead27C256(benchmark::State& state) {
   state.counters["trace_MB"] = file_mb;
 }
 
+void BM_TracedRead27C256(benchmark::State& state) { traced_read(state, "27C256", 32 * 1024, kRuns); }
+void BM_TracedRead27C040(benchmark::State& state) { traced_read(state, "27C040", 512 * 1024, 3); }
+
 BENCHMARK(BM_TracedRead27C256)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracedRead27C040)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

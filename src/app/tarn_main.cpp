@@ -52,6 +52,15 @@ void stop_backend_quietly() {
   stop_backend(ignored);
 }
 
+// A trace that could not be written is lost: said on stderr (after the terminal is
+// given back). True when there was one.
+bool report_trace_error() {
+  const std::string& error = platform::backend_trace_error();
+  if (error.empty()) return false;
+  std::fprintf(stderr, "tarn: %s\n", error.c_str());
+  return true;
+}
+
 // A signal ends the program: the port was written from the handler already and takes no
 // more writes that would power the socket. The idle state goes through the port layer
 // once more so that the trace shows it, then everything is closed as at a normal exit
@@ -62,6 +71,7 @@ void stop_backend_quietly() {
   pit_stop();
   stop_terminal();
   if (std::string error; !stop_backend(error)) std::fprintf(stderr, "tarn: %s\n", error.c_str());
+  report_trace_error();
   platform::raise_default(sig);
 }
 
@@ -125,6 +135,7 @@ int tarn_main(int argc, char** argv) {
     stop_terminal();
     stop_backend_quietly();
     std::fprintf(stderr, "tarn: fatal error: %s\n", e.what());
+    report_trace_error();
     return kExitFailure;
   }
   stop_terminal();
@@ -132,6 +143,9 @@ int tarn_main(int argc, char** argv) {
   const bool stopped = stop_backend(error);
   // A signal while the program was ending: the socket is off, end as it meant.
   if (const int sig = platform::exit_signal(); sig != 0) end_by_signal(sig);
+  // The batch mode: a chip action that succeeded ends 2 when its trace is lost; a
+  // failure keeps its own status.
+  if (report_trace_error() && !interactive && status == 0) status = kExitUsage;
   if (!stopped) {
     std::fprintf(stderr, "tarn: %s\n", error.c_str());
     // The batch mode: the --socket file is a file that cannot be written.

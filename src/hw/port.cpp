@@ -153,6 +153,7 @@ void power_off() {
   write_control();
   write_data();
   shift_address(0);
+  platform::trace_safe_point();  // the socket is off: nothing is timed now
 }
 
 void prog_mode_enter() {
@@ -189,5 +190,12 @@ void shift_address(uint32_t address) { shift_bits(address, true, true); }
 void shift_address_fast(uint32_t address) { shift_bits(address, false, true); }
 void shift_address_keep_d1(uint32_t address) { shift_bits(address, false, false); }
 
-uint8_t read_data_byte() { return read_byte(true); }
-uint8_t read_data_byte_fast() { return read_byte(false); }
+// A read is never part of a timed sequence: the trace's writer may be waited for here.
+uint8_t read_data_byte() {
+  platform::trace_safe_point();
+  return read_byte(true);
+}
+uint8_t read_data_byte_fast() {
+  platform::trace_safe_point();
+  return read_byte(false);
+}

@@ -10,6 +10,8 @@
 #include "platform/backend.h"
 #include "platform/realtime.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -47,6 +49,12 @@ class GuardPort : public PortIo {
     return v;
   }
   void emergency_idle() override { inner_->emergency_idle(); }
+  // The time of the trace's samples now (async-signal-safe: the monotonic clock).
+  uint64_t trace_time() const {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec) - start_ns_;
+  }
 
  private:
   void record() {
@@ -70,12 +78,16 @@ struct Backend {
 
 Backend g_backend;
 GuardPort* volatile g_guard = nullptr;
+sim::Trace* volatile g_trace = nullptr;  // the open trace, for the signal handler
+std::string g_trace_error;               // of the trace the last stop closed
 
 bool open_trace(const BackendOptions& options, std::string& error) {
   error.clear();
   if (options.trace_file.empty()) return true;
   g_backend.trace = std::make_unique<sim::Trace>();
-  return g_backend.trace->open(options.trace_file, error);
+  if (!g_backend.trace->open(options.trace_file, error)) return false;
+  g_trace = g_backend.trace.get();
+  return true;
 }
 
 // The stop at the start of a start and after one that failed: the start reports its
@@ -90,6 +102,7 @@ void stop_quietly() {
 bool backend_start(const BackendOptions& options, std::string& error) {
   stop_quietly();
   error.clear();
+  g_trace_error.clear();
   if (options.port == "sim") {
     g_backend.board = std::make_unique<sim::Board>(sim::Board::kDefaultBase);
     g_backend.sim_port = std::make_unique<SimPort>(*g_backend.board, options.realtime);
@@ -146,7 +159,12 @@ bool backend_stop(std::string& error) {
   g_backend.guard.reset();  // closes the ppdev files
   g_backend.sim_port.reset();
   g_backend.board.reset();
-  g_backend.trace.reset();  // closes the trace file
+  g_trace = nullptr;
+  if (g_backend.trace) {
+    g_backend.trace->close();
+    g_trace_error = g_backend.trace->error();
+  }
+  g_backend.trace.reset();
   return saved;
 }
 
@@ -154,6 +172,20 @@ void backend_emergency_off() {
   // The simulated board has nothing to protect, and its chip models may allocate:
   // only a real port is written from a signal handler.
   if (GuardPort* guard = g_guard) guard->emergency_idle();
+}
+
+const std::string& backend_trace_error() { return g_trace_error; }
+
+void trace_safe_point() {
+  if (sim::Trace* trace = g_trace) trace->safe_point();
+}
+
+void backend_emergency_trace() {
+  sim::Trace* trace = g_trace;
+  if (!trace) return;
+  GuardPort* guard = g_guard;
+  const uint64_t at = guard ? guard->trace_time() : (g_backend.board ? g_backend.board->now() : 0);
+  trace->emergency_dump(at, kIdleControl, kIdleData);
 }
 
 }  // namespace platform

@@ -27,5 +27,14 @@ bool backend_stop(std::string& error);
 // From a signal handler: every real port opened goes to the power_off state at once
 // (address register included). Async-signal-safe; nothing on the simulated board.
 void backend_emergency_off();
+// From a fault signal's handler, after backend_emergency_off(): the trace's buffered
+// samples and one of the power-off state go to its file. Async-signal-safe.
+void backend_emergency_trace();
+// The first write error of the trace that the last backend_stop() closed, or "".
+const std::string& backend_trace_error();
+// Where the port thread may wait for the trace's writer when it falls behind: between
+// sector loads, outside programming pulses and timed sequences. Costs a load and a
+// compare when the writer keeps up.
+void trace_safe_point();
 
 }  // namespace platform

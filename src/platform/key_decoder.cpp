@@ -9,6 +9,7 @@
 namespace platform {
 
 const int kCtrlEndKey = KEY_MAX + 0x400;
+const int kSuspendKey = KEY_MAX + 0x401;
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr KeyMap kFunctionKeys[] = {
 };
 
 constexpr KeySequence kTerminalSequences[] = {
+    // Ctrl-Z as terminals with extended key reports send it.
+    {"\033[122;5u", kSuspendKey}, {"\033[27;5;122~", kSuspendKey},
     {"\033[1;5F", kCtrlEndKey}, {"\033[8^", kCtrlEndKey}, {"\033[4;5~", kCtrlEndKey},
     {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},
     {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},   {"\033OF", KEY_END},
@@ -43,7 +46,7 @@ constexpr KeySequence kTerminalSequences[] = {
     {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
 };
 
-constexpr uint32_t kEscChar = 0x1B;
+constexpr uint32_t kEscChar = 0x1B, kCtrlZChar = 0x1A;
 constexpr int kLongestSequence = 16;
 
 }  // namespace
@@ -51,12 +54,14 @@ constexpr int kLongestSequence = 16;
 void KeyDecoder::take(TermEvent e) {
   if (e.code) {
     const int code = static_cast<int>(e.value);
+    if (code == kSuspendKey) return suspend_key();
     if (const uint16_t key = key_of_code(code, ctrl_end_codes)) return emit(key);
     return other_code(code);
   }
   const uint32_t ch = e.value;
   if (ch == kEscChar) return take_escape();
   if (ch == 0x7F) return emit(keys::Backspace);
+  if (ch == kCtrlZChar) return suspend_key();  // never a key: the program stops
   if (ch < 0x80) return emit(keys::of_char(static_cast<char>(ch)));
   uint8_t byte;
   if (unicode_to_cp437(static_cast<char32_t>(ch), byte)) emit(byte);

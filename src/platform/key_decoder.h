@@ -16,6 +16,8 @@ struct TermEvent {
 
 // The key code bound to the Ctrl-End sequences the terminal description lacks.
 extern const int kCtrlEndKey;
+// The key code bound to the sequences of Ctrl-Z of extended key reports.
+extern const int kSuspendKey;
 
 // An escape sequence some terminal sends for a key, and the key code it is bound to.
 struct KeySequence {
@@ -47,6 +49,9 @@ class KeyDecoder {
   virtual bool next_now(TermEvent& e) = 0;  // an event already there; never waits
   virtual void emit(uint16_t key) = 0;
   virtual void other_code(int) {}  // codes that are no key: resize, mouse
+  // Ctrl-Z, as a character or a sequence: the terminal is raw (Ctrl-C is a key), so
+  // the stop it means is made here; it gives no key.
+  virtual void suspend_key() {}
 
  private:
   void take_escape();

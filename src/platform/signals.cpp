@@ -71,7 +71,11 @@ void on_fault(int sig) {
   g_fault_depth = g_fault_depth + 1;
   const int depth = g_fault_depth;
   emergency_write();
-  if (depth == 1) terminal_emergency_restore();  // a fault in here comes back without it
+  if (depth == 1) {  // a fault in here comes back without these
+    // The trace shows the crash: what it had buffered, then the socket switched off.
+    backend_emergency_trace();
+    terminal_emergency_restore();
+  }
   raise_default(sig);
 }
 

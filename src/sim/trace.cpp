@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace sim {
 
@@ -76,16 +78,37 @@ char* decimal(uint64_t v, char* end) {
 Trace::~Trace() { close(); }
 
 bool Trace::open(const std::string& path, std::string& error) {
-  close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    close();
     error = "cannot write the trace file " + path + ": " + std::strerror(errno);
     return false;
   }
+  return open_fd(fd, path, error);
+}
+
+bool Trace::open_fd(int fd, const std::string& name, std::string& error) {
+  close();
   error.clear();
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
-  used_ = 0;
   error_.clear();
+  name_ = name;
+  // The spare chunks, touched now: no page of them is first used inside a sector load.
+  while (chunks_.size() < kSpareChunks) {
+    chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
+    std::memset(chunks_.back().get(), 0, kChunkBytes);
+  }
+  queue_head_ = queue_tail_ = 0;
+  free_head_ = free_tail_ = 0;
+  for (size_t i = 1; i < chunks_.size(); ++i) free_[free_tail_++ % kMaxChunks] = chunks_[i].get();
+  cur_ = chunks_[0].get();
+  used_ = 0;
+  head_done_ = 0;
+  write_errno_ = 0;
+  stopping_ = false;
+  taken_over_ = false;
+  writing_ = false;
+  fd_ = fd;
+  writer_ = std::thread([this] { writer_loop(); });
   static_assert(kSignals == sizeof kSignalTable / sizeof kSignalTable[0]);
   static_assert([] {
     for (int bit = 0; bit < 14; ++bit)
@@ -112,32 +135,166 @@ bool Trace::open(const std::string& path, std::string& error) {
   return true;
 }
 
-void Trace::flush() {
-  size_t done = 0;
-  while (fd_ >= 0 && error_.empty() && done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = std::string("trace file: ") + std::strerror(n < 0 ? errno : EIO);
-      break;
-    }
-    done += static_cast<size_t>(n);
+// The chunk being filled goes to the writer; the next comes from the spare ones, or
+// is made when none is left. Never waits, but when kMaxChunks exist already.
+void Trace::next_chunk() {
+  if (used_ > 0) {
+    queue_[queue_tail_.load(std::memory_order_relaxed) % kMaxChunks] = Chunk{cur_, used_};
+    queue_tail_.fetch_add(1, std::memory_order_release);
   }
+  const uint64_t head = free_head_.load(std::memory_order_relaxed);
+  char* next = nullptr;
+  if (head != free_tail_.load(std::memory_order_acquire)) {
+    next = free_[head % kMaxChunks];
+    free_head_.store(head + 1, std::memory_order_release);
+  } else if (chunks_.size() < kMaxChunks) {
+    chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
+    next = chunks_.back().get();
+  } else {
+    while (free_head_.load(std::memory_order_relaxed) == free_tail_.load(std::memory_order_acquire))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    next = free_[head % kMaxChunks];
+    free_head_.store(head + 1, std::memory_order_release);
+  }
+  // The handler tells a chunk that was queued but not yet replaced by its pointer.
+  std::atomic_signal_fence(std::memory_order_release);
   used_ = 0;
+  cur_ = next;
+}
+
+void Trace::catch_up() {
+  while (queued() > kBehindChunks / 2 && write_errno_.load(std::memory_order_relaxed) == 0 &&
+         !taken_over_.load(std::memory_order_relaxed))
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// Writes n bytes with write(2); false when the file failed. The writer's writes keep
+// head_done_ up to date and end early, true, once the handler took the file over.
+bool Trace::write_out(const char* data, size_t n, bool from_handler) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd_, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (!from_handler) write_errno_.store(w < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<size_t>(w);
+    if (!from_handler) {
+      head_done_.store(done);
+      if (taken_over_.load()) return true;
+    }
+  }
+  return true;
+}
+
+// A chunk's whole round (its writes, its return to the free ring, the head moved on)
+// runs with writing_ set: the handler, which sets taken_over_ before it reads
+// writing_, waits for the round to end. The writer stops after the write(2) it is in.
+void Trace::writer_loop() {
+  for (;;) {
+    const uint64_t head = queue_head_.load(std::memory_order_relaxed);
+    if (head == queue_tail_.load(std::memory_order_acquire)) {
+      if (stopping_.load(std::memory_order_acquire)) {
+        if (head == queue_tail_.load(std::memory_order_acquire)) return;
+        continue;
+      }
+      // Polled, not woken: waking it would be a system call of the port thread.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    writing_.store(true);
+    if (taken_over_.load()) {
+      writing_.store(false);
+      return;
+    }
+    const Chunk c = queue_[head % kMaxChunks];
+    if (write_errno_.load(std::memory_order_relaxed) == 0) {
+      write_out(c.data + head_done_.load(), c.used - head_done_.load(), false);
+      if (taken_over_.load()) {
+        writing_.store(false);
+        return;  // the rest of the chunk is the handler's
+      }
+    }
+    free_[free_tail_.load(std::memory_order_relaxed) % kMaxChunks] = c.data;
+    free_tail_.fetch_add(1, std::memory_order_release);
+    head_done_.store(0);
+    queue_head_.store(head + 1, std::memory_order_release);
+    writing_.store(false);
+  }
+}
+
+void Trace::stop_writer() {
+  if (!writer_.joinable()) return;
+  stopping_.store(true, std::memory_order_release);
+  writer_.join();
+}
+
+void Trace::flush() {
+  if (fd_ < 0) return;
+  next_chunk();
+  while (queued() > 0 && write_errno_.load(std::memory_order_relaxed) == 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  if (const int e = write_errno_.load(); e != 0 && error_.empty())
+    error_ = "cannot write the trace file " + name_ + ": " + std::strerror(e);
 }
 
 void Trace::close() {
   if (fd_ < 0) return;
-  flush();
-  ::close(fd_);
+  next_chunk();
+  stop_writer();
+  int e = write_errno_.load();
+  if (::close(fd_) != 0 && e == 0 && errno != EINTR) e = errno;
+  if (e != 0 && error_.empty()) error_ = "cannot write the trace file " + name_ + ": " + std::strerror(e);
   fd_ = -1;
+  cur_ = nullptr;
+  used_ = 0;
+}
+
+void Trace::emergency_dump(Time at, uint8_t control, uint8_t data) {
+  if (fd_ < 0 || taken_over_.exchange(true)) return;
+  // The writer finishes the write(2) it is in (a second at most here) and starts none.
+  for (int waited = 0; writing_.load(); ++waited) {
+    if (waited == 1000) return;  // stuck on the file: leave it as it is
+    struct timespec ms {0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
+  // What the writer left: the rest of the head chunk, the queued chunks, then the
+  // chunk being filled unless it was queued already.
+  const uint64_t head = queue_head_.load(), tail = queue_tail_.load();
+  bool ok = true;
+  for (uint64_t i = head; ok && i < tail; ++i) {
+    const Chunk& c = queue_[i % kMaxChunks];
+    const size_t from = i == head ? std::min(head_done_.load(), c.used) : 0;
+    if (write_errno_.load() == 0) ok = write_out(c.data + from, c.used - from, true);
+  }
+  const bool cur_queued = tail > head && queue_[(tail - 1) % kMaxChunks].data == cur_;
+  if (ok && write_errno_.load() == 0 && cur_ && !cur_queued && used_ > 0) ok = write_out(cur_, used_, true);
+  if (!ok || write_errno_.load() != 0) return;
+  // The last sample: every port line as the idle registers give it, the bus released.
+  char text[32 + 3 * kSignals];
+  if (at <= stamped_) at = stamped_ + 1;
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* start = decimal(at, end);
+  char* out = text;
+  *out++ = '#';
+  std::memcpy(out, start, static_cast<size_t>(end - start));
+  out += end - start;
+  *out++ = '\n';
+  const uint32_t key = (control & 0x0Fu) | static_cast<uint32_t>(data) << 4;
+  for (int bit = 0; bit < 7; ++bit) out = record(out, (key & (1u << bit)) ? '1' : '0', kLineIds[bit]);
+  const bool driven = control & 0x02;
+  for (int bit = 0; bit < 8; ++bit)
+    out = record(out, driven ? level(data & (1u << bit)) : 'z', kSignalTable[kData0 + bit].id);
+  write_out(text, static_cast<size_t>(out - text), true);
 }
 
 void Trace::put(const char* text, size_t n) {
   while (n > 0) {
-    if (used_ == kBufferBytes) flush();
-    const size_t chunk = std::min(n, kBufferBytes - used_);
-    std::memcpy(buffer_.get() + used_, text, chunk);
+    if (used_ == kChunkBytes) next_chunk();
+    const size_t chunk = std::min(n, kChunkBytes - used_);
+    std::memcpy(cur_ + used_, text, chunk);
     used_ += chunk;
     text += chunk;
     n -= chunk;
@@ -186,12 +343,12 @@ void Trace::set_stamp(Time at) {
 }
 
 void Trace::write_sample(Time at, uint32_t key) {
-  if (kBufferBytes - used_ < kSampleBytes) flush();
+  if (kChunkBytes - used_ < kSampleBytes) next_chunk();
   if (at < stamped_) at = stamped_;  // VCD times never go back
   // After the header every signal is x: the first sample gives them all.
   const uint32_t diff = key_ == kNoKey ? ~0u : key ^ key_;
   key_ = key;
-  out_ = buffer_.get() + used_;
+  out_ = cur_ + used_;
   at_ = at;
   // The port side: a bit that changed (or the first sample, after x) is a new value of
   // its signal. The port's lines: bits 0-6 of the word are kVppOff .. kD2.
@@ -226,7 +383,7 @@ void Trace::write_sample(Time at, uint32_t key) {
     emit(kPicClock, level_if(pic, clock));
     emit(kPicData, level_if(pic, data_line));
   }
-  used_ = static_cast<size_t>(out_ - buffer_.get());
+  set_used(out_);
 }
 
 // A socket signal's value, written when it changed.

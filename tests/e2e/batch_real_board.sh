@@ -47,6 +47,56 @@ wait_for "ended with 0"
 [ "$(last_control)" = C09 ] || fail "the board was left at $(last_control)"
 e2e_tmux kill-session -t "$E2E_SESSION"
 
+# Ctrl-Z at the prompt, then continue: the prompt again, nothing driven, only Enter
+# goes on. As a job of its own (jobrun), so that the stop stops it.
+JOBRUN="$TARN_BUILD/test_tools/jobrun"
+rm -f "$LOG" pid
+sed -i "s|^LD_PRELOAD=\(.*\) '$TARN' |LD_PRELOAD=\1 '$JOBRUN' '$E2E_DIR/pid' '$TARN' |" run.sh
+grep -qF "$JOBRUN" run.sh || fail "run.sh did not take jobrun"
+e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 100 -y 20 "sh run.sh"
+wait_for "press Enter"
+before="$(powered_writes)"
+prompts() { screen | grep -c "press Enter" || true; }
+keys C-z
+deadline=$((SECONDS + 10))
+until [ "$(ps -o stat= -p "$(cat pid)" 2>/dev/null | cut -c1)" = T ]; do
+  [ $SECONDS -lt $deadline ] || fail "Ctrl-Z at the prompt did not stop Tarn"
+  sleep 0.05
+done
+kill -CONT "$(cat pid)"
+deadline=$((SECONDS + 10))
+until [ "$(prompts)" -ge 2 ]; do
+  [ $SECONDS -lt $deadline ] || fail "no prompt again after the stop: $(screen)"
+  sleep 0.05
+done
+sleep 0.5
+[ "$(powered_writes)" = "$before" ] || fail "the chip action ran after a stop without Enter"
+! shows "ended with" || fail "Tarn ended after the stop without Enter"
+# A background read of the terminal (SIGTTIN) takes the same way.
+kill -TTIN "$(cat pid)"
+sleep 0.3
+kill -CONT "$(cat pid)"
+deadline=$((SECONDS + 10))
+until [ "$(prompts)" -ge 3 ]; do
+  [ $SECONDS -lt $deadline ] || fail "no prompt again after SIGTTIN: $(screen)"
+  sleep 0.05
+done
+[ "$(powered_writes)" = "$before" ] || fail "the chip action ran after SIGTTIN without Enter"
+keys Enter
+wait_for "ended with 0"
+[ "$(powered_writes)" -gt "$before" ] || fail "the board was never driven after Enter"
+e2e_tmux kill-session -t "$E2E_SESSION"
+
+# The end of the input at the prompt (Ctrl-D) cancels: status 1, the chip untouched.
+rm -f "$LOG"
+e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 100 -y 20 "sh run.sh"
+wait_for "press Enter"
+before="$(powered_writes)"
+keys C-d
+wait_for "ended with 1"
+[ "$(powered_writes)" = "$before" ] || fail "the chip action ran at the end of the input"
+e2e_tmux kill-session -t "$E2E_SESSION"
+
 # --yes: no wait on a terminal either.
 sed -i 's/ blank 27c64/ --yes blank 27c64/' run.sh
 e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 100 -y 20 "sh run.sh"

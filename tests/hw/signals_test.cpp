@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,13 +109,18 @@ class Signals : public ::testing::Test {
 
   // In a child: the program on the fake ppdev board, its signal handling installed and
   // the socket at Vcc and Vpp, as in the middle of a chip action.
-  static void power_socket_on_fake_board() {
+  static void power_socket_on_fake_board(const std::string& trace_file = "") {
+    // The test's own dispositions: a signal ignored by whoever started the tests (nohup,
+    // a background job of a non-interactive shell) stays ignored by the handlers.
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGXFSZ, SIGTSTP, SIGRTMIN + 2})
+      std::signal(sig, SIG_DFL);
     platform::ppdev_calls = {fake_open, fake_ioctl, fake_close};
     platform::realtime_calls = {[](pid_t, int, const sched_param*) { return errno = EPERM, -1; },
                                 [](int) { return errno = EPERM, -1; }};
     state_reset();
     platform::BackendOptions options;
     options.port = "parport";
+    options.trace_file = trace_file;
     if (std::string error; !platform::backend_start(options, error)) _exit(90);
     platform::signals_install();
     power_up();
@@ -123,13 +130,13 @@ class Signals : public ::testing::Test {
   // Runs body in a child on the faked real board with the socket powered (Vcc and
   // Vpp on) and the handlers installed; returns the child's wait status.
   template <class Body>
-  int run_child(Body body, bool own_group = false) {
+  int run_child(Body body, bool own_group = false, const std::string& trace_file = "") {
     const pid_t pid = fork();
     if (pid == 0) {
       if (own_group) setpgid(0, 0);
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
-      power_socket_on_fake_board();
+      power_socket_on_fake_board(trace_file);
       shared->progress = 1;
       body();
       _exit(0);
@@ -155,6 +162,55 @@ TEST_F(Signals, AFaultWritesTheIdleStateAndEndsWithTheSignal) {
     EXPECT_EQ(WTERMSIG(status), sig);
     ASSERT_GE(last_idle_at(), 0);
     EXPECT_EQ(writes_from(last_idle_at()), idle_state());
+  }
+}
+
+// The trace of a crash shows the crash: every sample buffered before it (more than
+// one chunk of the buffer, so that the writer thread has some of them and the
+// handler the rest), then the port's lines as the handler left them.
+TEST_F(Signals, AFaultWritesTheBufferedTraceAndThePowerOffStateToIt) {
+  const std::string path = testing::TempDir() + "tarn_fault_trace_" + std::to_string(getpid()) + ".vcd";
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const int status = run_child(
+        [sig] {
+          // Lines changing with the socket powered: about 2.5 MB of trace.
+          for (uint32_t a = 0; a < 4000; ++a) shift_address_fast(a);
+          data_write(line_d0, true);  // the last sample before the fault
+          raise(sig);
+        },
+        false, path);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    std::fclose(f);
+    std::remove(path.c_str());
+    ASSERT_GT(text.size(), 2'000'000u);
+    // The samples in order: no chunk twice, none lost (the header, then vcc_on on once).
+    EXPECT_EQ(text.find("$enddefinitions"), text.rfind("$enddefinitions"));
+    const size_t last_stamp = text.rfind('#');
+    ASSERT_NE(last_stamp, std::string::npos);
+    // The last sample: vpp_off 1, data_drive 0, vcc_on 0, chip_strobe 1, line_d0..d2
+    // as data 0x04, the bus released.
+    const std::string tail = text.substr(text.find('\n', last_stamp) + 1);
+    EXPECT_EQ(tail, "1A\n0C\n0D\n1E\n0F\n0G\n1H\nzU\nzV\nzW\nzX\nzY\nzZ\nza\nzc\n");
+    // Before it: line_d0 high with the socket on, the routine's last change.
+    const size_t before = text.rfind('#', last_stamp - 1);
+    EXPECT_EQ(text.substr(before, last_stamp - before).find("1F\n") != std::string::npos, true)
+        << text.substr(before, last_stamp - before);
+    // Time stamps never go back.
+    uint64_t previous = 0;
+    bool ordered = true;
+    for (size_t at = text.find("\n#"); at != std::string::npos; at = text.find("\n#", at + 1)) {
+      const uint64_t t = std::strtoull(text.c_str() + at + 2, nullptr, 10);
+      ordered = ordered && t >= previous;
+      previous = t;
+    }
+    EXPECT_TRUE(ordered);
   }
 }
 

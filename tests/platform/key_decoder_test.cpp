@@ -31,6 +31,7 @@ class Script : public platform::KeyDecoder {
     return out_;
   }
   std::vector<int> others;
+  static constexpr uint16_t kStop = 0xFFFF;  // where suspend_key() was called
 
  private:
   bool next_now(TermEvent& e) override {
@@ -41,6 +42,7 @@ class Script : public platform::KeyDecoder {
   }
   void emit(uint16_t key) override { out_.push_back(key); }
   void other_code(int code) override { others.push_back(code); }
+  void suspend_key() override { out_.push_back(kStop); }
   std::deque<TermEvent> input_;
   std::vector<uint16_t> out_;
 };
@@ -131,6 +133,7 @@ TEST(KeyDecoder, TerminalSequencesGiveThePcKeys) {
       {"\033[11~", 0x3B00},  {"\033[12~", 0x3C00}, {"\033[13~", 0x3D00}, {"\033[14~", 0x3E00},
       {"\033[15~", 0x3F00},  {"\033[17~", 0x4000}, {"\033[18~", 0x4100}, {"\033[19~", 0x4200},
       {"\033[20~", 0x4300},  {"\033[21~", 0x4400}, {"\033[23~", 0x8500}, {"\033[24~", 0x8600},
+      {"\033[122;5u", 0},    {"\033[27;5;122~", 0},  // Ctrl-Z: no key, a stop
   };
   const std::vector<int> ctrl_end{platform::kCtrlEndKey};
   std::map<std::string, uint16_t> bound;
@@ -154,6 +157,17 @@ TEST(KeyDecoder, TerminalSequencesAreDroppedWholeWhenUnbound) {
     EXPECT_TRUE(s[1] == '[' || s[1] == 'O') << s.substr(1);
     EXPECT_EQ(d.run(chars(s + "x")), (std::vector<uint16_t>{0x2D78})) << s.substr(1);
   }
+}
+
+// Ctrl-Z, however it comes, is a stop and never a key (not "any key" at a key wait);
+// Ctrl-C stays a key.
+TEST(KeyDecoder, CtrlZIsAStopAndNoKey) {
+  Script d;
+  const uint16_t stop = Script::kStop;
+  EXPECT_EQ(d.run(chars("\x1a")), (std::vector<uint16_t>{stop}));
+  EXPECT_EQ(d.run(chars("a\x1a\x03")), (std::vector<uint16_t>{0x1E61, stop, 0x2E03}));
+  EXPECT_EQ(d.run({TermEvent{true, static_cast<uint32_t>(platform::kSuspendKey)}}), (std::vector<uint16_t>{stop}));
+  EXPECT_TRUE(d.others.empty());
 }
 
 TEST(KeyDecoder, KeyOfCodeIsZeroForCodesThatAreNoKey) {

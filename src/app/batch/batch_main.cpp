@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -235,7 +236,8 @@ class Runner {
 
   void select_device();
   bool board_ready();
-  void wait_for_enter();
+  bool cancelled_ = false;  // the Enter prompt met the end of the input
+  bool wait_for_enter();
   int check();
   int read();
   int write();
@@ -300,14 +302,22 @@ void Runner::select_device() {
   }
 }
 
-// Standard input is a terminal: waits for a line (Enter). A signal ends the wait and the
-// program at the next port access.
-void Runner::wait_for_enter() {
-  out_.note("set the switches, put the chip in the socket and press Enter (Ctrl-C stops)");
-  platform::KeyWait wait;
-  char c = 0;
-  // Up to the end of the line, the end of the input, or a signal (EINTR).
-  while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+// Standard input is a terminal: waits for a line (Enter); false at the end of the input
+// (Ctrl-D, a closed terminal). A stop (Ctrl-Z, a background read) is taken here, and
+// after it the prompt comes again; a signal that ends the program ends the wait.
+bool Runner::wait_for_enter() {
+  for (;;) {
+    out_.note("set the switches, put the chip in the socket and press Enter (Ctrl-C stops)");
+    {
+      platform::KeyWait wait;
+      char c = 0;
+      ssize_t n;
+      while ((n = ::read(STDIN_FILENO, &c, 1)) == 1)
+        if (c == '\n') return true;
+      if (n != 0 && errno != EINTR) return false;
+      if (n == 0) return false;
+    }
+    platform::port_checkpoint();  // stops here until continued; throws on an ending signal
   }
 }
 
@@ -323,7 +333,11 @@ bool Runner::board_ready() {
       out_.note("DIP switches for the " + device().name + " (U up, D down): " + dip);
       std::fputs(lines.c_str(), stderr);
     }
-    if (!r_.yes && isatty(STDIN_FILENO)) wait_for_enter();
+    if (!r_.yes && isatty(STDIN_FILENO) && !wait_for_enter()) {
+      front_.fail("cancelled: the input ended before Enter");
+      cancelled_ = true;
+      return false;
+    }
   }
   return hardware_test(1) == 0;
 }
@@ -737,7 +751,7 @@ int Runner::run() {
     return kExitFailure;
   }
   if (std::string error = apply_sim_faults(r_.faults); !error.empty()) return usage_error(error);
-  if (!board_ready()) return kExitBoard;
+  if (!board_ready()) return cancelled_ ? kExitFailure : kExitBoard;
   if (r_.command == Command::Write || r_.command == Command::Verify) result_.sums = file_sums();
   switch (r_.command) {
     case Command::Read: return read();

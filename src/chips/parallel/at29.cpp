@@ -8,6 +8,7 @@
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
+#include "platform/backend.h"
 #include "platform/pit.h"
 #include "shell/state.h"
 
@@ -78,6 +79,7 @@ void at29_program() {
     if (--bytes_left == 0) {
       bytes_left = ps.sector_size;
       sector_write_wait();
+      platform::trace_safe_point();  // between sector loads
       sayf(Pane::Progress, Said::Progress, "  Sector Size = %d : write setcor %d\r",
            ps.sector_size, sector_no);
       need_prefix = true;
