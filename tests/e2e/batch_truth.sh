@@ -151,8 +151,9 @@ done <<'ROWS'
 ROWS
 
 # ---- An input longer than any file for the device is refused, not read whole ----
-# (An unbounded read would take all the memory there is: the limit makes it fail fast.)
-ulimit -v 4000000
+# (An unbounded read would take all the memory there is: a limit makes it fail fast,
+# except under the sanitizers, which reserve their shadow memory first.)
+grep -qa __asan_init "$TARN" || ulimit -v 4000000
 batch 2 write 27c256 /dev/zero
 err_has "/dev/zero: more than"
 err_has "longer than any file for the device"
