@@ -92,6 +92,51 @@ std::string line_error(std::string_view name, int line, const std::string& text)
   return display_name(name) + ":" + std::to_string(line) + ": " + text;
 }
 
+std::string column_error(std::string_view name, int line, size_t column, const std::string& text) {
+  return display_name(name) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + text;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The content without the UTF-8 byte-order mark an editor may have put first.
+std::string_view without_mark(std::string_view content) {
+  if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
+  return content;
+}
+
+bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
+bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+int digit_value(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+}
+
+// The column (from 1) of the first character of a record line that is not part of a
+// record: after optional blanks, the lead ("S" and a digit, or ":"), then the pairs of
+// hexadecimal digits the count in the first pair asks for (fixed_pairs more than the
+// count besides the count itself), then nothing but blanks. 0 when the line has that shape; what
+// is then the reason.
+size_t record_shape(std::string_view line, size_t lead, size_t fixed_pairs, const char*& what) {
+  size_t at = 0;
+  while (at < line.size() && is_blank_char(line[at])) ++at;
+  at += lead;
+  size_t pairs = 0;  // the record's length in pairs of digits, once the count is read
+  for (size_t digits = 0;; ++digits, ++at) {
+    if (pairs != 0 && digits == 2 * pairs) break;
+    if (at >= line.size() || !is_hex_digit(line[at])) {
+      what = at >= line.size() ? "the record is cut short" : "not a hexadecimal digit";
+      return at + 1;
+    }
+    if (digits == 1) pairs = 1 + fixed_pairs + (digit_value(line[at - 1]) * 16 + digit_value(line[at]));
+  }
+  for (; at < line.size(); ++at)
+    if (!is_blank_char(line[at])) {
+      what = "text after the record (the line holds one record and nothing else)";
+      return at + 1;
+    }
+  return 0;
+}
+
 const char* read_failure(RecordRead r) {
   return r == RecordRead::BadChecksum ? "checksum error"
                                       : "malformed record (cut short or not hexadecimal)";
@@ -114,13 +159,23 @@ int hex_count_for(uint8_t type) {
 }
 
 std::string read_hex(std::string_view content, std::string_view name, const Target& target) {
-  Lines lines(content);
+  Lines lines(without_mark(content));
   std::string line;
   uint32_t base = 0;
   HexRecord r;
+  bool first = true;
   while (lines.next(line)) {
     auto fail = [&](const std::string& text) { return line_error(name, lines.number(), text); };
-    if (line.find(':') == std::string::npos) return fail("not an Intel HEX record");
+    if (first && blank(line)) continue;  // blank lines before the first record
+    first = false;
+    const size_t lead = line.find_first_not_of(" \t");
+    if (lead == std::string::npos || line[lead] != ':')
+      return column_error(name, lines.number(), lead == std::string::npos ? 1 : lead + 1,
+                          "not an Intel HEX record");
+    // Count, address and type, then the data and the checksum.
+    const char* what = "";
+    if (const size_t column = record_shape(line, 1, 4, what); column != 0)
+      return column_error(name, lines.number(), column, what);
     const RecordRead read = hex_read_record(line.c_str(), r);
     if (read != RecordRead::Ok) return fail(read_failure(read));
     if (r.type > StartLinear) {
@@ -163,7 +218,7 @@ std::string read_hex(std::string_view content, std::string_view name, const Targ
 constexpr std::array<int, 10> kSrecAddressBytes = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
 std::string read_srec(std::string_view content, std::string_view name, const Target& target) {
-  Lines lines(content);
+  Lines lines(without_mark(content));
   std::string line;
   SRecord r;
   uint32_t data_records = 0;
@@ -173,11 +228,17 @@ std::string read_srec(std::string_view content, std::string_view name, const Tar
   while (lines.next(line)) {
     auto fail = [&](const std::string& text) { return line_error(name, lines.number(), text); };
     if (blank(line)) continue;
-    if (line.size() < 2 || line[0] != 'S' || !std::isdigit(static_cast<unsigned char>(line[1])))
-      return fail("not an S-record");
+    const size_t lead = line.find_first_not_of(" \t");
+    if (line.size() < lead + 2 || line[lead] != 'S' || !std::isdigit(static_cast<unsigned char>(line[lead + 1])))
+      return column_error(name, lines.number(), lead + 1, "not an S-record");
+    line.erase(0, lead);
     const int type = line[1] - '0';
     const int address_bytes = kSrecAddressBytes[type];
     if (address_bytes == 0) return fail("unknown record type S" + std::to_string(type));
+    // The count covers the address, the data and the checksum.
+    const char* what = "";
+    if (const size_t column = record_shape(line, 2, 0, what); column != 0)
+      return column_error(name, lines.number(), column + lead, what);
     const RecordRead read = srec_read_record(line.c_str(), address_bytes, r);
     if (read != RecordRead::Ok) return fail(read_failure(read));
     switch (type) {
@@ -214,25 +275,32 @@ std::string read_srec(std::string_view content, std::string_view name, const Tar
 
 // ---- Format by content ----
 
-bool all_hex_digits(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-         });
+// The text starts with at least n hexadecimal digits.
+bool starts_with_digits(std::string_view text, size_t n) {
+  return text.size() >= n && std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), is_hex_digit);
 }
 
-// A record file is text whose first non-blank line is a record: ":" and hexadecimal
-// digits, or "S", a digit and hexadecimal digits. Anything else is a binary image.
+// The sizes of the shortest records: HEX count, address, type, checksum (10
+// digits); an S-record's count, a 16-bit address and the checksum (8).
+constexpr size_t kHexLeastDigits = 10;
+constexpr size_t kSrecLeastDigits = 8;
+
+// A record file is text whose first line after a byte-order mark and blank lines
+// starts as a record does: ":" and the digits of the shortest HEX record, or "S", a
+// digit and those of the shortest S-record. What follows on the line is the reader's
+// to check: a record file with a bad line is refused, never taken for binary.
+// Anything else is a binary image.
 FileFormat format_of_content(std::string_view content) {
-  Lines lines(content);
+  Lines lines(without_mark(content));
   std::string line;
   while (lines.next(line)) {
     if (blank(line)) continue;
     std::string_view l = line;
-    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-    if (l.size() > 1 && l[0] == ':' && all_hex_digits(l.substr(1))) return FileFormat::IntelHex;
+    while (!l.empty() && is_blank_char(l.front())) l.remove_prefix(1);
+    if (l.size() > 1 && l[0] == ':' && starts_with_digits(l.substr(1), kHexLeastDigits))
+      return FileFormat::IntelHex;
     if (l.size() > 2 && l[0] == 'S' && std::isdigit(static_cast<unsigned char>(l[1])) &&
-        all_hex_digits(l.substr(2)))
+        starts_with_digits(l.substr(2), kSrecLeastDigits))
       return FileFormat::SRecord;
     return FileFormat::Binary;
   }
@@ -245,8 +313,20 @@ std::string read_records(std::string_view content, FileFormat format, std::strin
                                         : read_srec(content, name, target);
 }
 
-FileFormat resolved(FileFormat format, std::string_view content) {
+// The format given; else the one the name says; else by the content.
+FileFormat resolved(FileFormat format, std::string_view content, std::string_view name) {
+  if (format == FileFormat::Auto) format = file_format_said_by_name(name);
   return format == FileFormat::Auto ? format_of_content(content) : format;
+}
+
+// The longest input a load of a device of `binary_size` bytes reads (more is refused):
+// a binary holds the device; a record file may take 15 to 18 characters a byte with
+// one byte a record and CR LF line ends, and a megabyte is left for headers and blank
+// lines.
+size_t longest_input(FileFormat format, std::string_view path, size_t binary_size) {
+  if (format == FileFormat::Auto) format = file_format_said_by_name(path);
+  if (format == FileFormat::Binary) return binary_size;
+  return 20 * binary_size + (size_t{1} << 20);
 }
 
 // ---- Output ----
@@ -303,19 +383,26 @@ std::string errno_text(const std::string& what, const std::string& path) {
 std::optional<FileFormat> file_format_named(std::string_view text) {
   const std::string t = lower(text);
   if (t == "auto") return FileFormat::Auto;
-  if (t == "hex" || t == "ihex") return FileFormat::IntelHex;
+  if (t == "hex" || t == "ihex" || t == "ihx") return FileFormat::IntelHex;
   if (t == "srec" || t == "s19" || t == "s28" || t == "s37" || t == "mot") return FileFormat::SRecord;
-  if (t == "bin" || t == "binary" || t == "raw") return FileFormat::Binary;
+  if (t == "bin" || t == "binary" || t == "raw" || t == "rom" || t == "img") return FileFormat::Binary;
   return std::nullopt;
 }
 
-FileFormat file_format_for_name(std::string_view path) {
+FileFormat file_format_said_by_name(std::string_view path) {
   const size_t slash = path.find_last_of('/');
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const size_t dot = base.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return FileFormat::Binary;
-  const std::optional<FileFormat> f = file_format_named(base.substr(dot + 1));
-  return f && *f != FileFormat::Auto ? *f : FileFormat::Binary;
+  if (dot == std::string_view::npos || dot == 0) return FileFormat::Auto;
+  const std::string extension = lower(base.substr(dot + 1));
+  // "binary" and "auto" name formats but are no file name extensions.
+  if (extension == "binary" || extension == "auto") return FileFormat::Auto;
+  return file_format_named(extension).value_or(FileFormat::Auto);
+}
+
+FileFormat file_format_for_name(std::string_view path) {
+  const FileFormat f = file_format_said_by_name(path);
+  return f == FileFormat::Auto ? FileFormat::Binary : f;
 }
 
 const char* file_format_text(FileFormat format) {
@@ -328,7 +415,7 @@ const char* file_format_text(FileFormat format) {
   return "";
 }
 
-FileResult read_whole_file(const std::string& path, std::string& content) {
+FileResult read_whole_file(const std::string& path, std::string& content, size_t most) {
   content.clear();
   const bool std_in = path == "-";
   const int fd = std_in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -349,6 +436,13 @@ FileResult read_whole_file(const std::string& path, std::string& content) {
       return r;
     }
     content.append(chunk, static_cast<size_t>(n));
+    // An endless input (a device, a pipe) ends here, not in all the memory there is.
+    if (content.size() > most) {
+      if (!std_in) ::close(fd);
+      content.clear();
+      return {display_name(path) + ": more than " + std::to_string(most) + " bytes, longer than " +
+              "any file for the device can be"};
+    }
   }
   if (!std_in) ::close(fd);
   return {};
@@ -401,7 +495,7 @@ FileResult parse_byte_image(std::string_view content, FileFormat format, uint32_
                             std::string_view name, ByteImage& image) {
   image.bytes.assign(device_size, 0xFF);
   image.extent = 0;
-  image.format = resolved(format, content);
+  image.format = resolved(format, content, name);
   if (image.format == FileFormat::Binary) {
     if (content.empty()) return {display_name(name) + ": the file is empty"};
     if (content.size() > device_size)
@@ -426,12 +520,14 @@ FileResult parse_pic_image(std::string_view content, FileFormat format, const Pi
   image.words.assign(kPicImageWords, erased_word(layout));
   std::fill(image.words.begin() + kDataWord, image.words.begin() + kDataWord + kDataBytes, kPicErasedData);
   image.extent = 0;
-  image.format = resolved(format, content);
+  image.config_defined = false;
+  image.format = resolved(format, content, name);
   // Byte b of the file is a half of word b / 2, the low half at even addresses.
   auto put = [&](uint32_t word, bool high, uint8_t b) {
     uint16_t& w = image.words[word];
     w = high ? static_cast<uint16_t>((w & 0x00FF) | b << 8) : static_cast<uint16_t>((w & 0xFF00) | b);
     image.extent = std::max(image.extent, word + 1);
+    if (word == kConfigWord) image.config_defined = true;
   };
   if (image.format == FileFormat::Binary) {
     if (content.empty()) return {display_name(name) + ": the file is empty"};
@@ -481,14 +577,16 @@ std::string pic_image_text(FileFormat format, std::span<const uint16_t> words,
 FileResult load_byte_image(const std::string& path, FileFormat format, uint32_t device_size,
                            ByteImage& image) {
   std::string content;
-  if (FileResult r = read_whole_file(path, content); !r.ok()) return r;
+  if (FileResult r = read_whole_file(path, content, longest_input(format, path, device_size)); !r.ok())
+    return r;
   return parse_byte_image(content, format, device_size, path, image);
 }
 
 FileResult load_pic_image(const std::string& path, FileFormat format, const PicLayout& layout,
                           PicWords& image) {
   std::string content;
-  if (FileResult r = read_whole_file(path, content); !r.ok()) return r;
+  if (FileResult r = read_whole_file(path, content, longest_input(format, path, kPicImageBytes)); !r.ok())
+    return r;
   return parse_pic_image(content, format, layout, path, image);
 }
 

@@ -1,6 +1,7 @@
-// Chip-image files for the command line, apart from the screen: a file is read by its
-// content (Intel HEX, S-records S1/S2/S3, else binary) or in a format given, and
-// written in the format its name's extension says (binary without one). "-" is
+// Chip-image files for the command line, apart from the screen: a file is read in the
+// format given, else the one its name's extension says, else by its content (Intel
+// HEX, S-records S1/S2/S3, else binary), and written in the format given or the one
+// its name says (binary for a name that says none). "-" is
 // standard input or output. Lines may be of any length; every record is checked
 // (checksum, type, length) and a refused one ends the read with a message that names
 // the file and the line. The image a read gives starts erased: bytes 0xFF, PIC words
@@ -17,11 +18,14 @@
 
 enum class FileFormat : uint8_t { Auto, IntelHex, SRecord, Binary };
 
-// "hex"/"ihex", "srec"/"s19"/"s28"/"s37"/"mot", "bin"/"binary"/"raw", "auto" (any case);
-// nullopt for anything else.
+// "hex"/"ihex"/"ihx", "srec"/"s19"/"s28"/"s37"/"mot", "bin"/"binary"/"raw"/"rom"/"img",
+// "auto" (any case); nullopt for anything else.
 std::optional<FileFormat> file_format_named(std::string_view text);
-// The format a file of this name is written in: ".hex"/".ihex" Intel HEX,
-// ".srec"/".s19"/".s28"/".s37"/".mot" S-records, anything else binary.
+// The format the name's extension says: ".hex"/".ihex"/".ihx" Intel HEX,
+// ".srec"/".s19"/".s28"/".s37"/".mot" S-records, ".bin"/".raw"/".rom"/".img" binary;
+// Auto for a name that says nothing (none of these, no extension, "-").
+FileFormat file_format_said_by_name(std::string_view path);
+// The format a file of this name is written in: the one its name says, else binary.
 FileFormat file_format_for_name(std::string_view path);
 const char* file_format_text(FileFormat format);  // "Intel HEX", "S-record", "binary"
 
@@ -52,10 +56,13 @@ struct PicWords {
   std::vector<uint16_t> words;  // kPicImageWords, erased where the file has nothing
   uint32_t extent = 0;          // highest word index the file defines + 1
   FileFormat format = FileFormat::Auto;
+  bool config_defined = false;  // the file gives the configuration word
 };
 
-// The whole content of a file, or of standard input for "-".
-FileResult read_whole_file(const std::string& path, std::string& content);
+// The whole content of a file, or of standard input for "-"; an input longer than
+// `most` bytes is refused once that much is read (an endless one too).
+FileResult read_whole_file(const std::string& path, std::string& content,
+                           size_t most = static_cast<size_t>(-1));
 // Writes content to the file, or to standard output for "-". A regular file is written
 // beside its target and renamed over it when complete, so a failed write leaves the old
 // file as it was; a file that exists but is not regular (a device, a pipe) is written
@@ -81,7 +88,10 @@ std::string pic_image_text(FileFormat format, std::span<const uint16_t> words,
                            const PicLayout& layout);
 
 // Read and parse, or format and write, in one step. The load's format Auto means by
-// content; the save's format Auto means by the name's extension.
+// the name, else by content; the save's format Auto means by the name's extension.
+// A load reads no more than a file for the device can need: the device's bytes (the
+// PIC image's for a PIC) for a binary, twenty times that and a megabyte for a record
+// file or a name that says nothing.
 FileResult load_byte_image(const std::string& path, FileFormat format, uint32_t device_size,
                            ByteImage& image);
 FileResult load_pic_image(const std::string& path, FileFormat format, const PicLayout& layout,

@@ -16,11 +16,14 @@ constexpr uint16_t kMclrBit = 0x10;     // 12C50x: master clear enable
 constexpr uint16_t kWatchdogBit = 0x04;
 constexpr uint16_t kOscillatorBits = 0x03;
 
-//                                     width   protect  timer low
-constexpr PicConfigBits kC84Layout{0x3FFF, 0x0010, false};
-constexpr PicConfigBits kF84Layout{0x3FFF, 0x3FF0, true};
-constexpr PicConfigBits kC62xLayout{0x3FFF, 0x3F30, true};  // bits 13-8 and 5-4
-constexpr PicConfigBits kC50xLayout{0x0FFF, 0x0008, false};
+// Implemented: the 16C84 and the 12C50x have bits 4-0; the 16F84 all 14; the 16C62x
+// all but bit 7 (code protection 13-8 and 5-4, brown-out reset 6, timer, watchdog,
+// oscillator).
+//                                     width   protect  timer low  implemented
+constexpr PicConfigBits kC84Layout{0x3FFF, 0x0010, false, 0x001F};
+constexpr PicConfigBits kF84Layout{0x3FFF, 0x3FF0, true, 0x3FFF};
+constexpr PicConfigBits kC62xLayout{0x3FFF, 0x3F30, true, 0x3F7F};  // protect: bits 13-8, 5-4
+constexpr PicConfigBits kC50xLayout{0x0FFF, 0x0008, false, 0x001F};
 
 bool all_set(uint16_t word, uint16_t mask) { return (word & mask) == mask; }
 

@@ -15,6 +15,7 @@ struct PicConfigBits {
   uint16_t word_mask;     // width of a word: 14 bits, 12 on the 12C50x
   uint16_t protect_mask;  // the code-protect bits: all set = not protected
   bool timer_active_low;  // power-up timer bit 3: 0 = on (16F84, 16C62x)
+  uint16_t implemented;   // the bits the part has; the others read back as it sets them
 };
 
 // The part the mode flags and the device name select (pic_mode set).

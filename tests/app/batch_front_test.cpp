@@ -80,7 +80,9 @@ TEST_F(BatchFrontTest, AWaitAfterSuccessGoesOnAndARereadGivesUpWithItsReason) {
   EXPECT_EQ(front.wait_key(Wait::ProgramReread), kEsc);
   front.say(Pane::Progress, {Said::Failure, "Error at", 0x42, 0x00, 0x5A});
   ASSERT_TRUE(front.failed());
-  EXPECT_EQ(front.failure(), "programming failed: a byte did not program within the 300 us the datasheet allows");
+  EXPECT_EQ(front.failure(),
+            "programming failed at 0x00042: chip 0x00, file 0x5A: a byte did not program within the 300 us "
+            "the datasheet allows");
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ TEST_F(ImageFileTest, RecordsAreCheckedLineByLine) {
       {"start address and lines after the end", hex(5, 0, "\0\0\0\0"s) + hex_data(3, "z") +
        kHexEnd + "junk\n", 8192, nullptr, 3, 'z', 4},
       {"checksum", hex_data(0, "a") + bad_sum + kHexEnd, 8192, "f:2: checksum error", 0, 0, 0},
-      {"cut short", hex_data(0, "a") + ":0400000041\n" + kHexEnd, 8192, "f:2: malformed", 0, 0, 0},
-      {"no colon", hex_data(0, "a") + "\n" + kHexEnd, 8192, "f:2: not an Intel HEX record", 0, 0, 0},
+      {"cut short", hex_data(0, "a") + ":0400000041\n" + kHexEnd, 8192, "f:2:12: the record is cut short", 0, 0, 0},
+      {"no colon", hex_data(0, "a") + "\n" + kHexEnd, 8192, "f:2:1: not an Intel HEX record", 0, 0, 0},
       {"unknown type", hex(6, 0, "") + kHexEnd, 8192, "f:1: unknown record type 0x06", 0, 0, 0},
       {"address record length", hex(4, 0, "\0\0\0"s) + kHexEnd, 8192, "f:1: record type 0x04 with 3",
        0, 0, 0},
@@ -128,7 +128,7 @@ TEST_F(ImageFileTest, RecordsAreCheckedLineByLine) {
       {"count record wrong", srec(1, 0, "a") + srec(5, 2, "") + srec(9, 0, ""), 8192,
        "f:2: the count record says 2 data records, 1 came before it", 0, 0, 0},
       {"S4", srec(1, 0, "a") + "S4030000FC\n", 8192, "f:2: unknown record type S4", 0, 0, 0},
-      {"not a record", srec(1, 0, "a") + "s9030000FC\n", 8192, "f:2: not an S-record", 0, 0, 0},
+      {"not a record", srec(1, 0, "a") + "s9030000FC\n", 8192, "f:2:1: not an S-record", 0, 0, 0},
       {"no terminator", srec(1, 0, "a"), 8192, "f: no termination or count record", 0, 0, 0},
       {"data after the count", srec(1, 0, "a") + srec(5, 1, "") + srec(1, 1, "b"), 8192,
        "f: no termination or count record", 0, 0, 0},
@@ -165,7 +165,7 @@ TEST_F(ImageFileTest, AForcedFormatReadsTheContentAsThatFormat) {
   EXPECT_EQ(image.extent, text.size());
   EXPECT_EQ(image.bytes[0], ':');
   const FileResult r = parse_byte_image(text, FileFormat::SRecord, 8192, "f", image);
-  EXPECT_NE(r.error.find("f:1: not an S-record"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("f:1:1: not an S-record"), std::string::npos) << r.error;
   EXPECT_FALSE(parse_byte_image("binary\n", FileFormat::IntelHex, 8192, "-", image).ok());
 }
 

@@ -33,11 +33,12 @@ srec_cat small.bin -binary -o small.hex -intel >>tool.log 2>&1
 cmp -s small.bin stdout.bin || fail "the chip read to standard output is not the file"
 (cd "$E2E_DIR" && "$TARN" --socket=24C08:eeprom.chip --format=hex read 24c08 - > stdout.hex 2>err) || fail "hex to stdout"
 srec_cmp stdout.hex -intel small.hex -intel || fail "--format=hex on standard output"
-# A HEX file named .bin is still read by its content; --format=bin takes it as bytes.
+# A file named .bin is bytes, whatever its content looks like; --format=hex reads it as
+# HEX.
 srec_cat small.bin -binary -crop 0 16 -o named.bin -intel >>tool.log 2>&1
-batch 0 --socket=24C08:eeprom.chip verify 24c08 named.bin
-batch 1 --socket=24C08:eeprom.chip --format=bin verify 24c08 named.bin
+batch 1 --socket=24C08:eeprom.chip verify 24c08 named.bin
 err_has "verify failed at 0x0000: chip 0x$(od -An -tx1 -N1 small.bin | tr -d ' ' | tr a-f A-F), file 0x3A"
+batch 0 --socket=24C08:eeprom.chip --format=hex verify 24c08 named.bin
 # --offset: file address 0 goes to that device address.
 batch 0 --socket=27C256:offset.chip --offset=0x100 write 27c256 small.bin
 batch 0 --socket=27C256:offset.chip read 27c256 offset.bin

@@ -67,7 +67,7 @@ write --unprotect 28C128 one.bin|--unprotect is for the 28C65, 28C256, 28C010 an
 write --protect 28C020 one.bin|--protect is for the 28C65, 28C256, 28C010 and 28C040, not the 28C020
 write --protect 29F010 one.bin|--protect is for the 28C65, 28C256, 28C010 and 28C040, not the 29F010
 --sim-fault=protected read 28C128 x.bin|--sim-fault=protected is for the 28C65
-verify --protect 28C256 one.bin|--protect goes with write
+verify --protect 28C256 one.bin|--protect has no use in a verify of the 28C256 (it goes with write)
 protect 27C256|the 27C256 has no protect
 ROWS
 # The listing names the commands of the parts that have them.

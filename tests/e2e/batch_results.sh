@@ -93,7 +93,7 @@ batch 0 verify 16f84 pic.hex
 batch 2 read 27c256 out.bin --passes=0
 batch 2 read 27c256 out.bin --passes=x3
 batch 2 write 27c256 clean.bin --passes=2
-err_has "--passes goes with read and verify"
+err_has "--passes has no use in a write"
 batch 2 read 27c256 - --json
 [ ! -s out ] || fail "read - --json printed $(cat out)"
 batch 2 --sim-fault=flaky:5:1 read 16f84 out.bin

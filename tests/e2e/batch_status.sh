@@ -20,7 +20,7 @@ done <<'CASES'
 1|--sim-fault=stuck-high:10:1 erase 28f010|the zero pass before the erase failed at 0x00010: chip 0x01, expected 0x00
 1|id 29f040 --sim-fault=wrong-id:01:20|is not a 29F040
 1|--sim-fault=never-erases erase 29f010|erase failed: the chip did not finish erasing within 11 s
-1|--sim-fault=stuck-high:10:1 write 29f010 zeros.bin|programming failed: a byte did not program within the 300 us
+1|--sim-fault=stuck-high:10:1 write 29f010 zeros.bin|programming failed at 0x00010: chip 0x
 1|--pin7=high write 24c16 zeros.bin|programming failed at 0x0000
 2|--trace=/dev/full write 27c256 image.bin|cannot write the trace file /dev/full: No space left on device
 1|--trace=/dev/full --sim-fault=stuck-high:10:1 write 27c256 zeros.bin|cannot write the trace file /dev/full: No space left on device

@@ -128,7 +128,8 @@ std::string BatchFront::failure_text(const Message& m, FailureDetail& detail) co
   else if (has(title_, "reading")) what = "read failed";
   else what = "failed";
   detail.what = what;
-  if (!reason_.empty()) return what + ": " + reason_;
+  // Why a wait gave up, after the address and values where the routine gives them.
+  const std::string reason = reason_.empty() ? "" : ": " + reason_;
 
   const bool pic_words = has(title_, "PIC program area") || has(title_, "PIC config area");
   const bool pic_data = has(title_, "PIC data area");
@@ -160,8 +161,9 @@ std::string BatchFront::failure_text(const Message& m, FailureDetail& detail) co
       values += std::string(values.empty() ? "" : ", ") + (from_file ? "file " : "expected ") + part;
     }
     if (!values.empty()) what += ": " + values;
-    return what;
+    return what + reason;
   }
+  if (!reason.empty()) return what + reason;
   if (!text.empty() && text != "error" && !has(text, "Error at")) what += ": " + text;
   return what;
 }

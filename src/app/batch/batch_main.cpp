@@ -10,6 +10,7 @@
 
 #include "app/batch/batch_front.h"
 #include "app/batch/device_lookup.h"
+#include "app/batch/family_options.h"
 #include "app/batch/id_codes.h"
 #include "app/batch/json_out.h"
 #include "app/batch/listing.h"
@@ -69,21 +70,6 @@ bool has_id(DeviceGroup g) {
   return g == DeviceGroup::Flash28F || g == DeviceGroup::Flash29F || g == DeviceGroup::FlashAT29C;
 }
 
-// The byte-wide parts on the parallel socket: the ones the address offset is for.
-bool is_parallel(DeviceGroup g) {
-  switch (g) {
-    case DeviceGroup::Eprom27C:
-    case DeviceGroup::Eprom27:
-    case DeviceGroup::Flash28F:
-    case DeviceGroup::Flash29F:
-    case DeviceGroup::Eeprom28C:
-    case DeviceGroup::FlashAT29C:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // UV-erased parts: programming only turns 1s into 0s.
 bool is_eprom(DeviceGroup g) {
   return g == DeviceGroup::Eprom27C || g == DeviceGroup::Eprom27 || g == DeviceGroup::Pic16C62x ||
@@ -141,7 +127,6 @@ std::string protection_refusal(const BatchRequest& r, const BatchDevice& d) {
   const char* parts = "the 28C65, 28C256, 28C010 and 28C040";
   for (const auto& [given, name] : {std::pair{r.protect, "--protect"}, {r.unprotect, "--unprotect"}}) {
     if (!given) continue;
-    if (r.command != Command::Write) return std::string(name) + " goes with write";
     if (!has)
       return std::string(name) + " is for " + parts + ", not the " + d.name +
              " (no software data protection on record)";
@@ -159,19 +144,12 @@ int check_settings(const BatchJob& job) {
   if (!command_fits(r.command, actions))
     return usage_error("the " + d.name + " has no " + command_info(r.command).name +
                        " (its commands: " + actions_text(actions, ' ') + ")");
-  if (r.offset && !is_parallel(d.group))
-    return usage_error("--offset is for the byte-wide parallel parts, not the " + d.name);
+  if (std::string error = check_family_uses(r, &d); !error.empty()) return usage_error(error);
   if (r.offset && *r.offset >= device_capacity(d))
     return usage_error("--offset=" + hex(*r.offset) + " lies beyond the " + d.name + " (" +
                        hex(device_capacity(d)) + " bytes)");
   if (std::string refusal = protection_refusal(r, d); !refusal.empty()) return usage_error(refusal);
-  if (r.passes > 1 && r.command != Command::Read && r.command != Command::Verify)
-    return usage_error("--passes goes with read and verify");
-  if (r.pin7_high && d.group != DeviceGroup::I2cSmall && d.group != DeviceGroup::I2cLarge)
-    return usage_error("--pin7 is for the 24Cxx, not the " + d.name);
   if (r.pic_config) {
-    if (!is_pic(d) || r.command != Command::Write)
-      return usage_error("--pic-config goes with the write of a PIC");
     const uint16_t mask = d.group == DeviceGroup::Pic12C50x ? 0x0FFF : 0x3FFF;
     if (*r.pic_config > mask)
       return usage_error("--pic-config=" + hex(*r.pic_config) + " has more bits than the " + d.name +
@@ -186,7 +164,10 @@ int load_file(BatchJob& job) {
   FileResult result;
   if (is_pic(d)) {
     result = load_pic_image(r.file(), r.format, device_pic_layout(d), job.words);
-    if (result.ok() && r.pic_config) job.words.words[kPicConfigIndex] = *r.pic_config;
+    if (result.ok() && r.pic_config) {
+      job.words.words[kPicConfigIndex] = *r.pic_config;
+      job.words.config_defined = true;
+    }
   } else {
     result = load_byte_image(r.file(), r.format, device_capacity(d), job.bytes);
     const uint32_t offset = r.offset.value_or(0);
@@ -256,7 +237,8 @@ class Runner {
   void report_unstable();
   ImageSums file_sums() const;
   bool compare_by_reading();
-  bool blank_by_reading();
+  bool blank_by_reading(bool after_erase = false);
+  bool config_compared();
   bool programmable();
   bool id_checked();
   std::optional<ChipId> read_id();
@@ -440,37 +422,61 @@ bool Runner::compare_by_reading() {
 }
 
 // The chip read by the family's routine and checked for the erased state, for the
-// parts that have no blank check of their own.
-bool Runner::blank_by_reading() {
+// parts that have no blank check of their own, and after the erases that do not check
+// their result ("erase failed at ...: chip ..., expected ...", as the erases that check
+// say it).
+bool Runner::blank_by_reading(bool after_erase) {
   if (!read_chip()) return false;
+  const char* what = after_erase ? "erase failed" : "not blank";
   if (!is_pic(device())) {
     for (uint32_t i = 0; i < ps.device_size; ++i)
       if (const uint8_t b = buffer_get_byte(i); b != 0xFF) {
-        fail_at("not blank", i + ps.address_offset, b, std::nullopt);
+        fail_at(what, i + ps.address_offset, b, std::nullopt, "", after_erase ? ", expected 0xFF" : "");
         return false;
       }
     return true;
   }
   const bool twelve = group() == DeviceGroup::Pic12C50x;
   const uint16_t erased = pic_erased_word(twelve);
+  const std::string expected = after_erase ? ", expected " + hex(erased, twelve ? 3 : 4) : "";
   // The 12C50x's top word holds the factory calibration: not part of the blank check.
   const uint32_t words = std::min<uint32_t>(ps.device_size, kPicProgramWordsMax);
   for (uint32_t i = 0; i < words; ++i)
     if (pic_image[i] != erased) {
-      fail_at("not blank", i, pic_image[i], std::nullopt, "word ");
+      fail_at(what, i, pic_image[i], std::nullopt, "word ", expected.c_str());
       return false;
     }
   if (device_pic_layout(device()).data_eeprom)
     for (uint32_t k = 0; k < kPicDataBytes; ++k)
       if (pic_image[kPicDataIndex + k] != kPicErasedData) {
-        fail_at("not blank", k, pic_image[kPicDataIndex + k], std::nullopt, "data EEPROM byte ");
+        fail_at(what, k, pic_image[kPicDataIndex + k], std::nullopt, "data EEPROM byte ",
+                after_erase ? ", expected 0x00FF" : "");
         return false;
       }
   if (pic_image[kPicConfigIndex] != erased) {
-    front_.fail("not blank: the configuration word is " + hex(pic_image[kPicConfigIndex], twelve ? 3 : 4));
+    front_.fail(std::string(what) + ": the configuration word is " +
+                hex(pic_image[kPicConfigIndex], twelve ? 3 : 4));
     return false;
   }
   return true;
+}
+
+// After the program words and data EEPROM compared: the configuration word, read by
+// the family's routine, on the bits the part implements (the others read back as the
+// part has them). A file without one leaves it out.
+bool Runner::config_compared() {
+  if (!job_.words.config_defined) {
+    out_.note(r_.file() + " has no configuration word: the chip's is not compared");
+    return true;
+  }
+  if (!read_chip()) return false;
+  const PicConfigBits& bits = pic_config_bits(pic_selected_part());
+  const uint16_t chip = pic_image[kPicConfigIndex], file = job_.words.words[kPicConfigIndex];
+  if (((chip ^ file) & bits.implemented) == 0) return true;
+  const int digits = group() == DeviceGroup::Pic12C50x ? 3 : 4;
+  front_.fail("verify failed at the configuration word: chip " + hex(chip, digits) + ", file " +
+              hex(file, digits));
+  return false;
 }
 
 // A UV-erased part takes the file without an erase when every bit the file needs as 1
@@ -623,6 +629,7 @@ int Runner::verify() {
     else
       compare_by_reading();
   }
+  if (!failed() && is_pic(device())) config_compared();
   return status();
 }
 
@@ -634,9 +641,14 @@ int Runner::blank() {
   return status();
 }
 
+// The AT29C's and the 16C84's and 16F84's erase routines do not look at the chip
+// afterwards: the chip is read and checked blank, so that status 0 means erased.
 int Runner::erase() {
-  if (has_id(group()) && !id_checked()) return kExitFailure;
+  const DeviceGroup g = group();
+  if (has_id(g) && !id_checked()) return kExitFailure;
   erase_chip();
+  if (!failed() && (g == DeviceGroup::FlashAT29C || g == DeviceGroup::Pic16C84 || g == DeviceGroup::Pic16F84))
+    blank_by_reading(true);
   return status();
 }
 
@@ -795,7 +807,12 @@ void prepare(const CommandLine& cl, BatchPrepared& p) {
   auto job = std::make_unique<BatchJob>();
   job->request = r;
   job->real_board = cl.options.port != "sim";
-  if (r.command != Command::Check) {
+  if (r.command == Command::Check) {
+    if (std::string error = check_family_uses(r, nullptr); !error.empty()) {
+      p.status = usage_error(error);
+      return;
+    }
+  } else {
     const DeviceMatch m = find_device(r.device());
     if (m.device == nullptr) {
       p.status = usage_error(m.error);

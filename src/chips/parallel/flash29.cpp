@@ -2,6 +2,8 @@
 // read back until it is right (the user may give up with Esc), then the range is
 // verified; chip erase with the six-cycle sequence, polled until the chip reads
 // 0xFF (Esc gives up). The unlock cycles go to 0x5555 and 0x2AAA without the offset.
+#include <optional>
+
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
@@ -69,9 +71,12 @@ uint8_t read_back_when_ready(uint8_t expected) {
   return r;
 }
 
-// Esc while waiting for the device: the message, a key, and the socket off.
-void interrupted(const char* message) {
-  say(Pane::Progress, {Said::Failure, message});
+// Esc while waiting for the device: the message (with the byte's device address and
+// its chip and buffer values, where a byte was waited for), a key, and the socket off.
+void interrupted(const char* message, std::optional<uint32_t> address = std::nullopt,
+                 std::optional<uint16_t> chip = std::nullopt,
+                 std::optional<uint16_t> file = std::nullopt) {
+  say(Pane::Progress, {Said::Failure, message, address, chip, file});
   wait_key(Wait::Interrupted);
   close_pane(Pane::Progress);
   prog_mode_exit();
@@ -103,7 +108,7 @@ void flash29_program() {
     // program time is read again at each key press.
     for (uint8_t r = read_back_when_ready(b); r != b; r = read_data_byte()) {
       if (is_esc(wait_key(Wait::ProgramReread)))
-        return interrupted("            program interrupted!");
+        return interrupted("            program interrupted!", device_address(i), r, b);
       pit_delay(1);
     }
     progress_step(progress);

@@ -37,16 +37,17 @@ constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
 // (the oscillator calibration) is read but never programmed.
 uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
 
-// Pulses until the word reads back right; false after 26 failed pulses.
-bool program_word(uint32_t i) {
+// Pulses until the word reads back right; false after 26 failed pulses, with the
+// last word read in read_back.
+bool program_word(uint32_t i, uint16_t& read_back) {
   int failed = 0;
   for (;;) {
     pic12_pulse(i);
     pit_delay(kShortPause);
     pic_command(kPicReadProgram);
     pit_delay(kShortPause);
-    const uint16_t r = pic_read_word() & kWordMask;
-    if (r == pic_image[i]) break;
+    read_back = pic_read_word() & kWordMask;
+    if (read_back == pic_image[i]) break;
     if (++failed > kMaxFailedPulses) return false;
   }
   for (int n = 0; n < kOverprogramFactor * failed; ++n) pic12_pulse(i);
@@ -81,10 +82,10 @@ void pic12_program() {
   pit_delay(kEntryPause);
   pic_command(kPicIncrement);  // configuration word -> program address 0
   for (uint32_t i = 0; i < words; ++i) {
-    if (!program_word(i)) {
+    if (uint16_t r = 0; !program_word(i, r)) {
       prog_mode_exit();
       routine_beep();
-      say(Pane::Progress, {Said::Failure, "error"});
+      say(Pane::Progress, {Said::Failure, "error", i, r, pic_image[i]});
       wait_key(Wait::Failure);
       close_pane(Pane::Progress);
       return;
@@ -115,7 +116,7 @@ void pic12_program() {
   if (!config_matches(r, ps.pic_config)) {
     prog_mode_drop();
     routine_beep();
-    say(Pane::Progress, {Said::Failure, "error"});
+    say(Pane::Progress, {Said::Failure, "error", kPicFileConfig12, r, ps.pic_config});
     wait_key(Wait::Failure);
     close_pane(Pane::Progress);
     return;

@@ -45,9 +45,10 @@ uint32_t program_words() { return pic_shared::program_words(ps.device_size); }
 
 uint16_t& data_word(uint16_t k) { return pic_image[kPicDataIndex + k]; }
 
-// A word or byte did not program: the device is switched off, the user told.
-void program_failed() {
-  say(Pane::Progress, {Said::Failure, "error"});
+// A word or byte did not program: the device is switched off, the user told (with
+// the word address or data EEPROM byte, what the chip holds and what it should).
+void program_failed(uint32_t address, uint16_t chip, uint16_t wanted) {
+  say(Pane::Progress, {Said::Failure, "error", address, chip, wanted});
   prog_mode_exit();
   routine_beep();
   wait_key(Wait::Failure);
@@ -87,7 +88,7 @@ void pic_program() {
     pic_command(kPicReadProgram);
     pit_delay(kFramePause);
     const uint16_t r = pic_read_word() & kWordMask;
-    if (r != pic_image[i]) return program_failed();
+    if (r != pic_image[i]) return program_failed(i, r, pic_image[i]);
     pit_delay(kFramePause);
     pic_command(kPicIncrement);
     pit_delay(kFramePause);
@@ -106,7 +107,7 @@ void pic_program() {
       pit_delay(kWriteTime);
       pic_command(kPicReadData);
       const uint16_t r = pic_read_word() & kByteMask;
-      if (r != data_word(k)) return program_failed();
+      if (r != data_word(k)) return program_failed(k, r, data_word(k));
       pic_command(kPicIncrement);
       progress_step(data_bar);
     }
@@ -138,7 +139,7 @@ uint16_t pic_program_config() {
   pic_command(kPicReadProgram);
   const uint16_t r = pic_read_word() & pic_shared::kConfigBits;
   if (config_matches(r, ps.pic_config)) return 1;  // the caller switches the device off
-  program_failed();
+  program_failed(kPicConfigIndex, r, ps.pic_config);
   return 0;
 }
 
