@@ -22,6 +22,7 @@
 #include "chips/serial/pic.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
+#include "platform/pit.h"
 #include "platform/signals.h"
 #include "shell/state.h"
 
@@ -252,7 +253,10 @@ bool Runner::board_ready() {
     }
     if (!r_.yes && isatty(STDIN_FILENO)) wait_for_enter();
   }
-  return hardware_test(1) == 0;
+  if (hardware_test(1) != 0) return false;
+  out_.detail("board: the loop-back test passed on " + ps.port_name +
+              " (the serial input follows the data line, high and low)");
+  return true;
 }
 
 void Runner::fail_at(const char* what, uint32_t address, uint16_t chip, std::optional<uint16_t> file,
@@ -388,6 +392,8 @@ bool Runner::id_checked() {
   const std::optional<ChipId> id = read_id();
   if (!id) return false;
   const IdCheck c = id_check(device().name, id->manufacturer, id->device);
+  if (const auto codes = id_codes_for(device().name); !codes.empty())
+    out_.detail("ID codes of the " + device().name + ": " + id_codes_text(codes));
   switch (c.verdict) {
     case IdVerdict::Match:
       out_.note("ID check: " + c.message);
@@ -400,7 +406,8 @@ bool Runner::id_checked() {
         out_.note("warning: " + c.message + "; going on (--force)");
         return true;
       }
-      front_.fail("ID check: " + c.message + "; --force goes on all the same");
+      front_.fail("ID check: " + c.message + "; use --force to " +
+                  command_info(r_.command).name + " anyway");
       return false;
   }
   return false;
@@ -610,6 +617,7 @@ struct FaultsForTheRun {
 int batch_run(BatchJob& job) {
   FaultsForTheRun faults(!job.request.faults.empty());
   ProgressPrinter out(stderr, progress_style_for(STDERR_FILENO, job.request.quiet));
+  if (job.request.verbose) out.set_verbose([] { return platform::clock().now_ns(); });
   BatchFront front(out);
   FrontInUse in_use(front);
   int status = kExitFailure;

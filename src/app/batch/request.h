@@ -63,7 +63,7 @@ struct BatchRequest {
   std::optional<uint16_t> pic_config;
   FileFormat format = FileFormat::Auto;
   bool no_erase = false, no_verify = false, no_blank_check = false;
-  bool force = false, yes = false, quiet = false;
+  bool force = false, yes = false, quiet = false, verbose = false;
   std::vector<SimFault> faults;
 
   const std::string& device() const { return words.at(0); }
