@@ -22,7 +22,7 @@ done <<'CASES'
 1|--sim-fault=never-erases erase 29f010|erase failed: the chip did not finish erasing within 11 s
 1|--sim-fault=stuck-high:10:1 write 29f010 zeros.bin|programming failed: a byte did not program within the 300 us
 1|--pin7=high write 24c16 zeros.bin|programming failed at 0x0000
-2|read 27c265 out.bin|unknown device "27c265"; close matches: 27C256
+2|read 27c265 out.bin|unknown device '27c265'; close matches: 27C256
 2|frobnicate 27c256|unknown command 'frobnicate'
 2|write 27c256|too few words for the command: tarn write DEVICE FILE
 2|write 27c256 missing.hex|missing.hex
