@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all run test bench asan fuzz clean deps tarn install uninstall package mutate
+.PHONY: all run test bench asan fuzz clean deps tarn install install-strip uninstall package mutate
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,10 +37,15 @@ test:
 install: tarn
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The same, the program without its debugging symbols.
+install-strip: tarn
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
 # The files install puts under the same PREFIX and DESTDIR.
 uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/bin/tarn" \
 	      "$(DESTDIR)$(PREFIX)/share/man/man1/tarn.1" \
+	      "$(DESTDIR)$(PREFIX)/share/man/man1/tarn.1.gz" \
 	      "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/tarn"
 	rm -rf "$(DESTDIR)$(PREFIX)/share/doc/tarn"
 

@@ -6,7 +6,7 @@
 
 _tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version
   --lpt= --offset= --fast-erase --no-fast-erase --pin7= --pic-config= --format= --no-erase
-  --no-verify --no-blank-check --force --yes --quiet --sim-fault= --protect --unprotect
+  --no-verify --no-blank-check --force --yes --quiet --verbose --sim-fault= --protect --unprotect
   --passes= --json)
 _tarn_commands=(devices info check read write verify blank erase id protect unprotect)
 
@@ -44,11 +44,55 @@ _tarn_reply() {
   done
 }
 
+# _tarn_split LINE: the words of LINE as the shell will pass them (quotes and
+# backslashes taken out) into _tarn_words, the one the cursor is in last (empty after
+# a blank).
+_tarn_split() {
+  local line=$1 c quote="" word="" i
+  _tarn_words=()
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [ -n "$quote" ]; then
+      if [ "$c" = "$quote" ]; then quote=""; else word+=$c; fi
+    elif [ "$c" = "\\" ]; then
+      ((i++))
+      word+=${line:i:1}
+    elif [ "$c" = "'" ] || [ "$c" = '"' ]; then
+      quote=$c
+    elif [[ $c == [[:space:]] ]]; then
+      [ -n "$word" ] && _tarn_words+=("$word")
+      word=""
+    else
+      word+=$c
+    fi
+  done
+  _tarn_words+=("$word")
+}
+
+# _tarn_files PATH: the files and folders whose names start with PATH into COMPREPLY,
+# as file names (bash adds / to a folder and quotes what needs it); ~/ stands for the
+# home folder.
+_tarn_files() {
+  local path=$1 f
+  local home_part=""
+  if [[ $path == "~/"* ]]; then
+    home_part="~/"
+    path=$HOME/${path#"~/"}
+  fi
+  COMPREPLY=()
+  while IFS= read -r f; do
+    [ -n "$home_part" ] && f="~/${f#"$HOME/"}"
+    COMPREPLY+=("$f")
+  done < <(compgen -f -- "$path")
+  compopt -o filenames 2>/dev/null
+}
+
 _tarn() {
   local line=${COMP_LINE:0:COMP_POINT}
-  local word=${line##*[[:space:]]}
-  local -a before
-  read -r -a before <<<"${line%"$word"}"
+  local -a _tarn_words
+  _tarn_split "$line"
+  local word=${_tarn_words[-1]}
+  local -a before=("${_tarn_words[@]:0:${#_tarn_words[@]}-1}")
   local program=${COMP_WORDS[0]}
   program=$(type -P -- "${program/#\~/$HOME}") || program=""
   [ -n "$program" ] && _tarn_load_devices "$program"
@@ -79,16 +123,25 @@ _tarn() {
       --lpt) values=(1 2) ;;
       --pin7) values=(low high) ;;
       --format) values=(auto hex srec bin) ;;
-      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board flaky:) ;;
-      --lpt1 | --lpt2) mapfile -t values < <(compgen -G '/dev/parport*') ;;
-      --trace) mapfile -t values < <(compgen -f -- "$value") ;;
-      --socket)
-        if [[ $value == *:* ]]; then  # TYPE:FILE
-          mapfile -t values < <(compgen -f -- "${value#*:}")
-          values=("${values[@]/#/${value%%:*}:}")
-        else
-          values=("${_tarn_devices[@]}")
+      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board protected flaky: preempt:) ;;
+      --lpt1 | --lpt2)
+        if [ -n "$value" ]; then
+          _tarn_files "$value"
+          return
         fi
+        mapfile -t values < <(compgen -G '/dev/parport*')
+        ;;
+      --trace)
+        # Files: bash replaces the part after the = (or the whole word after a blank).
+        _tarn_files "$value"
+        return
+        ;;
+      --socket)
+        if [[ $value == *:* ]]; then  # TYPE:FILE, the part after the : replaced
+          _tarn_files "${value#*:}"
+          return
+        fi
+        values=("${_tarn_devices[@]}")
         ;;
     esac
     local start=""
@@ -114,7 +167,7 @@ _tarn() {
       ;;
     2)
       case ${positional[0]} in
-        read | write | verify) mapfile -t COMPREPLY < <(compgen -f -- "$word") ;;
+        read | write | verify) _tarn_files "$word" ;;
       esac
       ;;
   esac

@@ -1,4 +1,6 @@
-// Options are "--name" or "--name=value"; a value may also follow as the next argument.
+// Options as GNU tools take them: "--name" or "--name=value" (a value may also follow as
+// the next argument), a long name shortened to any prefix that names one option only,
+// single-letter flags alone or together ("-qy"), and "--" to end the options.
 #include "app/cli.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@ enum class Opt {
   Help, Version, Port, Lpt1, Lpt2, Trace, Socket, Realtime,
   // The batch mode's
   Lpt, Offset, FastErase, NoFastErase, Pin7, PicConfig, Format, NoErase, NoVerify,
-  NoBlankCheck, Force, Yes, Quiet, SimFault, Protect, Unprotect, Passes, Json,
+  NoBlankCheck, Force, Yes, Quiet, Verbose, SimFault, Protect, Unprotect, Passes, Json,
 };
 
 struct OptionInfo {
@@ -24,11 +26,12 @@ struct OptionInfo {
   Opt opt;
   bool takes_value;
   bool batch_only;  // meaningful with a command only
+  char letter = 0;  // the short form ("-h"), flags only
 };
 
 constexpr OptionInfo kOptions[] = {
-    {"help", Opt::Help, false, false},
-    {"version", Opt::Version, false, false},
+    {"help", Opt::Help, false, false, 'h'},
+    {"version", Opt::Version, false, false, 'V'},
     {"port", Opt::Port, true, false},
     {"lpt1", Opt::Lpt1, true, false},
     {"lpt2", Opt::Lpt2, true, false},
@@ -45,9 +48,10 @@ constexpr OptionInfo kOptions[] = {
     {"no-erase", Opt::NoErase, false, true},
     {"no-verify", Opt::NoVerify, false, true},
     {"no-blank-check", Opt::NoBlankCheck, false, true},
-    {"force", Opt::Force, false, true},
-    {"yes", Opt::Yes, false, true},
-    {"quiet", Opt::Quiet, false, true},
+    {"force", Opt::Force, false, true, 'f'},
+    {"yes", Opt::Yes, false, true, 'y'},
+    {"quiet", Opt::Quiet, false, true, 'q'},
+    {"verbose", Opt::Verbose, false, true, 'v'},
     {"sim-fault", Opt::SimFault, true, true},
     {"protect", Opt::Protect, false, true},
     {"unprotect", Opt::Unprotect, false, true},
@@ -55,9 +59,28 @@ constexpr OptionInfo kOptions[] = {
     {"json", Opt::Json, false, true},
 };
 
-const OptionInfo* find_option(std::string_view name) {
-  for (const OptionInfo& option : kOptions)
+// The option a long name names: the one of that name, else the only one it begins.
+// nullptr with the message when none or several fit.
+const OptionInfo* find_option(std::string_view name, std::string& message) {
+  std::vector<const OptionInfo*> fits;
+  for (const OptionInfo& option : kOptions) {
     if (option.name == name) return &option;
+    if (option.name.starts_with(name)) fits.push_back(&option);
+  }
+  if (fits.size() == 1) return fits.front();
+  if (fits.empty()) {
+    message = "unknown option '--" + std::string(name) + "'";
+  } else {
+    message = "option '--" + std::string(name) + "' is ambiguous; it may be";
+    for (const OptionInfo* option : fits)
+      message += std::string(option == fits.front() ? " " : ", ") + "--" + std::string(option->name);
+  }
+  return nullptr;
+}
+
+const OptionInfo* find_letter(char letter) {
+  for (const OptionInfo& option : kOptions)
+    if (option.letter != 0 && option.letter == letter) return &option;
   return nullptr;
 }
 
@@ -86,6 +109,7 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
     case Opt::Yes:
     case Opt::Quiet:
     case Opt::Json:
+    case Opt::Verbose:
       break;
     case Opt::Port:
       if (value != "sim" && value != "parport" && value != "io")
@@ -178,6 +202,7 @@ void take_flag(Opt opt, CommandLine& cl, bool& help, bool& version) {
     case Opt::Protect: b.protect = true; break;
     case Opt::Unprotect: b.unprotect = true; break;
     case Opt::Json: b.json = true; break;
+    case Opt::Verbose: b.verbose = true; break;
     default: break;
   }
 }
@@ -200,15 +225,24 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       options_end = true;
       continue;
     }
-    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0)
-      return error("unexpected argument '" + arg + "'");
+    if (arg.compare(0, 2, "--") != 0) {
+      // Single-letter flags, one or several after the dash.
+      for (size_t k = 1; k < arg.size(); ++k) {
+        const OptionInfo* option = find_letter(arg[k]);
+        if (option == nullptr) return error("unknown option '-" + std::string(1, arg[k]) + "'");
+        if (option->batch_only) batch_options.push_back("-" + std::string(1, arg[k]));
+        take_flag(option->opt, cl, help, version);
+      }
+      continue;
+    }
     std::string_view body(arg);
     body.remove_prefix(2);
     const size_t eq = body.find('=');
-    const std::string_view name = body.substr(0, eq);
-    const OptionInfo* option = find_option(name);
-    if (option == nullptr) return error("unknown option '--" + std::string(name) + "'");
-    if (option->batch_only) batch_options.push_back("--" + std::string(name));
+    std::string message;
+    const OptionInfo* option = find_option(body.substr(0, eq), message);
+    if (option == nullptr) return error(message);
+    const std::string name = "--" + std::string(option->name);
+    if (option->batch_only) batch_options.push_back(name);
 
     if (option->takes_value) {
       std::string value;
@@ -217,12 +251,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       else if (i + 1 < args.size())
         value = args[++i];
       else
-        return error("option '--" + std::string(name) + "' needs a value");
-      if (value.empty()) return error("option '--" + std::string(name) + "' needs a value");
-      if (std::string message = take_value(option->opt, value, cl); !message.empty())
-        return error(message);
+        return error("option '" + name + "' needs a value");
+      if (value.empty()) return error("option '" + name + "' needs a value");
+      if (std::string bad = take_value(option->opt, value, cl); !bad.empty()) return error(bad);
     } else if (eq != std::string_view::npos) {
-      return error("option '--" + std::string(name) + "' takes no value");
+      return error("option '" + name + "' takes no value");
     } else {
       take_flag(option->opt, cl, help, version);
     }
@@ -235,6 +268,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     cl.action = CommandLine::Action::Version;
     return cl;
   }
+  if (cl.batch.quiet && cl.batch.verbose) return error("--quiet and --verbose do not go together");
   const bool sim_only = !cl.options.socket_spec.empty() || cl.options.realtime ||
                         !cl.batch.faults.empty();
   if (sim_only && cl.options.port != "sim")
@@ -260,6 +294,96 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 std::string version_text() { return "tarn " TARN_VERSION "\n"; }
 
+namespace {
+
+// --help: the options with their explanation, wrapped to lines of at most kHelpWidth
+// columns, the explanation from kHelpColumn on.
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kHelpColumn = 30;
+
+struct OptionHelp {
+  const char* option;  // "-h, --help" or "--port=..."
+  const char* text;
+};
+
+constexpr OptionHelp kBoardHelp[] = {
+    {"--port=sim|parport|io",
+     "the board: simulated (default), a real board through the Linux parallel-port "
+     "driver, or direct port I/O (root, x86)"},
+    {"--lpt1=DEV", "ppdev file for lpt1 (default /dev/parport0)"},
+    {"--lpt2=DEV", "ppdev file for lpt2 (default /dev/parport1)"},
+    {"--trace=FILE.vcd", "write every line change to a VCD logic trace"},
+    {"--socket=TYPE[:FILE]",
+     "simulated board: keep this chip in the socket whatever is selected, its contents "
+     "loaded from and saved to FILE (TYPE: a device as the Device menu names it, 27C256)"},
+    {"--realtime", "simulated board: wait in real time"},
+    {"-h, --help", "show this text and exit"},
+    {"-V, --version", "show the version and exit"},
+};
+
+constexpr OptionHelp kCommandHelp[] = {
+    {"--lpt=1|2", "the port the board is on (default 1)"},
+    {"--offset=HEX", "device address of file address 0 (byte-wide parts)"},
+    {"--fast-erase", "28F erase without the zero pass, checking every 20th byte"},
+    {"--no-fast-erase",
+     "28F erase with the zero pass and every byte checked (the default of the batch mode)"},
+    {"--pin7=low|high", "the level of pin 7 of a 24Cxx (default low)"},
+    {"--pic-config=WORD",
+     "the PIC configuration word to program (hexadecimal), instead of the file's"},
+    {"--format=FORMAT", "read (and write) FILE as hex, srec or bin, not as its content or name says"},
+    {"--no-erase", "write: leave out the erase before programming"},
+    {"--no-verify", "write: leave out the compare after programming"},
+    {"--no-blank-check",
+     "write: leave out the check that an EPROM can take the file without erasing"},
+    {"-f, --force", "erase, write: go on when the chip's ID is not the device's"},
+    {"-y, --yes", "real board: do not wait for Enter after the DIP switch settings"},
+    {"--unprotect", "write: turn a 28C's software data protection off first"},
+    {"--protect", "write: turn it on after the verify"},
+    {"-q, --quiet", "print errors and the result line only"},
+    {"-v, --verbose",
+     "a line for each phase with its time on the board and on the clock, and the ID "
+     "and the board's test in full"},
+    {"--passes=N",
+     "read, verify: read the chip N times (default 1); read reports the bytes that differ "
+     "and keeps the value most passes read, verify wants every pass to match"},
+    {"--json", "print the result as one JSON object on standard output"},
+    {"--sim-fault=KIND[:ADDRESS[:ARG]]", "simulated board: give the chip a fault; KIND is one of"},
+};
+
+// One option: the name indented as GNU tools do (long-only names under the long names
+// of the others), its text wrapped at word ends.
+void add_option(std::string& text, const OptionHelp& help) {
+  std::string line = help.option[1] == '-' ? "      " : "  ";
+  line += help.option;
+  if (line.size() + 2 > kHelpColumn) {
+    text += line + "\n";
+    line.clear();
+  }
+  line.resize(kHelpColumn, ' ');
+  std::string_view rest = help.text;
+  bool first = true;
+  while (!rest.empty()) {
+    const size_t end = rest.find(' ');
+    const std::string_view word = rest.substr(0, end);
+    if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n";
+      line.assign(kHelpColumn, ' ');
+      first = true;
+    }
+    line += (first ? "" : " ") + std::string(word);
+    first = false;
+    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+  }
+  text += line + "\n";
+}
+
+template <size_t N>
+void add_options(std::string& text, const OptionHelp (&table)[N]) {
+  for (const OptionHelp& help : table) add_option(text, help);
+}
+
+}  // namespace
+
 std::string usage_text() {
   std::string text =
       "Usage: tarn [OPTION]...\n"
@@ -282,56 +406,17 @@ std::string usage_text() {
       "says (.hex Intel HEX, .srec .s19 .s28 .s37 .mot S-records, else binary); - is\n"
       "standard input or output.\n"
       "\n"
-      "Board and platform:\n"
-      "  --port=sim|parport|io  the board: simulated (default), a real board through\n"
-      "                         the Linux parallel-port driver, or direct port I/O\n"
-      "                         (root, x86)\n"
-      "  --lpt1=DEV             ppdev file for lpt1 (default /dev/parport0)\n"
-      "  --lpt2=DEV             ppdev file for lpt2 (default /dev/parport1)\n"
-      "  --trace=FILE.vcd       write every line change to a VCD logic trace\n"
-      "  --socket=TYPE[:FILE]   simulated board: keep this chip in the socket whatever\n"
-      "                         is selected, its contents loaded from and saved to FILE\n"
-      "                         (TYPE: a device as the Device menu names it, 27C256)\n"
-      "  --realtime             simulated board: wait in real time\n"
-      "  --help                 show this text and exit\n"
-      "  --version              show the version and exit\n"
-      "\n"
-      "With a command:\n"
-      "  --lpt=1|2              the port the board is on (default 1)\n"
-      "  --offset=HEX           device address of file address 0 (byte-wide parts)\n"
-      "  --fast-erase           28F erase without the zero pass, checking every 20th\n"
-      "                         byte\n"
-      "  --no-fast-erase        28F erase with the zero pass and every byte checked\n"
-      "                         (the default of the batch mode)\n"
-      "  --pin7=low|high        the level of pin 7 of a 24Cxx (default low)\n"
-      "  --pic-config=WORD      the PIC configuration word to program (hexadecimal),\n"
-      "                         instead of the file's\n"
-      "  --format=FORMAT        read (and write) FILE as hex, srec or bin, not as its\n"
-      "                         content or name says\n"
-      "  --no-erase             write: leave out the erase before programming\n"
-      "  --no-verify            write: leave out the compare after programming\n"
-      "  --no-blank-check       write: leave out the check that an EPROM can take the\n"
-      "                         file without erasing\n"
-      "  --force                erase, write: go on when the chip's ID is not the\n"
-      "                         device's\n"
-      "  --yes                  real board: do not wait for Enter after the DIP switch\n"
-      "                         settings\n"
-      "  --unprotect            write: turn a 28C's software data protection off first\n"
-      "  --protect              write: turn it on after the verify\n"
-      "  --quiet                print errors and the result line only\n"
-      "  --passes=N             read, verify: read the chip N times (default 1); read\n"
-      "                         reports the bytes that differ and keeps the value most\n"
-      "                         passes read, verify wants every pass to match\n"
-      "  --json                 print the result as one JSON object on standard output\n"
-      "  --sim-fault=KIND[:ADDRESS[:ARG]]\n"
-      "                         simulated board: give the chip a fault; KIND is one of\n";
-  // The kinds, as many a line as fit in 80 columns.
-  std::string line = "                        ";
+      "Board and platform:\n";
+  add_options(text, kBoardHelp);
+  text += "\nWith a command:\n";
+  add_options(text, kCommandHelp);
+  // The fault kinds, as many a line as fit.
+  std::string line(kHelpColumn - 1, ' ');
   for (const FaultKindInfo& k : fault_kinds()) {
     const std::string item = std::string(" ") + k.name + (&k == &fault_kinds().back() ? "" : ",");
-    if (line.size() + item.size() > 80) {
+    if (line.size() + item.size() > kHelpWidth) {
       text += line + "\n";
-      line = "                        ";
+      line.assign(kHelpColumn - 1, ' ');
     }
     line += item;
   }

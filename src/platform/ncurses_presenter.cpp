@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -129,14 +130,16 @@ bool NcursesPresenter::start(std::string& error) {
   if (screen_) return true;
   error.clear();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    error = "Tarn needs a terminal: its input and output must be a terminal.";
+    // The messages of start() follow "tarn: " on standard error: none names the program.
+    error = "the interactive program needs a terminal: its standard input and output "
+            "must be one (a command, such as 'tarn devices', runs without)";
     return false;
   }
   choose_locale();
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_) {
     const char* term = getenv("TERM");
-    error = std::string("Tarn cannot drive this terminal (TERM=") + (term ? term : "") + ").";
+    error = std::string("cannot drive this terminal (TERM=") + (term ? term : "") + ")";
     return false;
   }
   set_term(screen_);
@@ -146,10 +149,11 @@ bool NcursesPresenter::start(std::string& error) {
     // Without cursor addressing (a dumb terminal, an editor's shell buffer) no screen
     // can be drawn.
     const char* term = getenv("TERM");
-    error = std::string("Tarn cannot drive this terminal (TERM=") + (term ? term : "") +
-            "): it cannot move the cursor. Run Tarn in a terminal such as xterm.";
+    error = std::string("cannot drive this terminal (TERM=") + (term ? term : "") +
+            "): it cannot move the cursor; run it in a terminal such as xterm";
   } else if (COLS < kScreenWidth || LINES < kScreenHeight) {
-    error = terminal_size_message(COLS, LINES);
+    error = "the interactive program needs a terminal of at least 80 x 25 characters (this one is " +
+            std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
   }
   if (!error.empty()) {
     endwin();
@@ -192,7 +196,8 @@ void NcursesPresenter::stop() {
 // bright foregrounds become bold. Pair 0 is white on black in the 8-colour scheme.
 void NcursesPresenter::setup_colours() {
   colours_ = Colours::Mono;
-  if (!has_colors() || start_color() == ERR) return;
+  // NO_COLOR, set to anything, asks for the attributes of a terminal without colour.
+  if (std::getenv("NO_COLOR") != nullptr || !has_colors() || start_color() == ERR) return;
   if (COLORS >= 16 && COLOR_PAIRS >= 1 + 16 * 8) {
     colours_ = Colours::Sixteen;
     for (int bg = 0; bg < 8; ++bg)

@@ -4,6 +4,7 @@
 #pragma once
 #include <sched.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -25,6 +26,7 @@ struct DirectIoCalls {
 struct RealtimeCalls {
   int (*setscheduler)(pid_t pid, int policy, const struct sched_param* param);
   int (*mlockall)(int flags);
+  uid_t (*geteuid)() = ::geteuid;  // root refused means a missing capability or limit
 };
 
 // The system's own calls by default.

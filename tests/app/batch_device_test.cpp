@@ -84,7 +84,7 @@ TEST(BatchDevices, UnknownNamesListTheCloseMatches) {
     SCOPED_TRACE(c.typed);
     const DeviceMatch m = find_device(c.typed);
     EXPECT_EQ(m.device, nullptr);
-    EXPECT_NE(m.error.find(std::string("unknown device \"") + c.typed + "\""), std::string::npos)
+    EXPECT_NE(m.error.find(std::string("unknown device '") + c.typed + "'"), std::string::npos)
         << m.error;
     for (const std::string& n : c.among) {
       EXPECT_NE(std::find(m.close.begin(), m.close.end(), n), m.close.end()) << n;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/batch/progress.h"
 #include "support/capture.h"
@@ -62,6 +63,113 @@ TEST(BatchProgress, BarRedrawsInPlaceWithPercentageBytesAndTimeLeft) {
   const size_t first_phase_end = text.find('\n');
   EXPECT_EQ(text.substr(0, first_phase_end).find('\n'), std::string::npos);
   EXPECT_GE(std::count(text.begin(), text.begin() + first_phase_end, '\r'), 11);
+}
+
+// The lines a bar is drawn as: the text between carriage returns and line ends.
+std::vector<std::string> drawn_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// At any width the bar leaves the last column free (a full line wraps), and it keeps
+// as much as fits: the title and the figure always, the bar down to a few cells.
+TEST(BatchProgress, BarFitsTheTerminalWidthAndFollowsItsChanges) {
+  const struct {
+    int width;
+    const char* shows;  // what the half-way line holds at this width
+  } cases[] = {
+      {0, "reading PIC program memory [#########..........]  50% 500/1000 words, 0:05 left"},
+      {80, "reading PIC program memory [#########..........]  50% 500/1000 words, 0:05 left"},
+      {200, "reading PIC program memory [############............]  50% 500/1000 words, 0:05 left"},
+      {60, "reading PIC program memory [#######.......]  50%, 0:05 left"},
+      {40, "reading PIC program memo  50% 0:05 left"},
+      {20, "read  50% 0:05 left"},
+      {8, " 50% 0:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Capture out;
+    uint64_t now = 0;
+    ProgressPrinter p(out.file, ProgressPrinter::Style::Bar, [&] { return now; }, [&] { return c.width; });
+    p.phase("reading PIC program memory", 1000, "words");
+    for (uint32_t done = 100; done <= 1000; done += 100) {
+      now += 1000000000ull;
+      p.advance(done);
+    }
+    p.end_phase();
+    const std::string text = out.text();
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    const size_t most = c.width > 1 ? static_cast<size_t>(c.width - 1) : 79;
+    for (const std::string& line : drawn_lines(text)) EXPECT_LE(line.size(), most) << line;
+  }
+  // The width is taken again at every redraw: a narrower terminal gets a shorter line,
+  // and the blanks over the longer one stop at the new width.
+  Capture out;
+  uint64_t now = 0;
+  int width = 100;
+  ProgressPrinter p(out.file, ProgressPrinter::Style::Bar, [&] { return now; }, [&] { return width; });
+  p.phase("reading chip", 1000, "bytes");
+  p.advance(300);
+  width = 30;
+  p.advance(600);
+  p.end_phase();
+  const std::vector<std::string> lines = drawn_lines(out.text());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_GT(lines[1].size(), 29u) << lines[1];
+  for (size_t i = 2; i < lines.size(); ++i) EXPECT_LE(lines[i].size(), 29u) << lines[i];
+}
+
+// Verbose: every phase ends with one line of its size and both clocks' times, a
+// stopped phase too; the details come only then, and never when quiet.
+TEST(BatchProgress, VerboseEndsEachPhaseWithItsTimes) {
+  for (const auto style : {ProgressPrinter::Style::Lines, ProgressPrinter::Style::Bar}) {
+    Capture out;
+    uint64_t wall = 0, board = 0;
+    ProgressPrinter p(out.file, style, [&] { return wall; }, [] { return 0; });
+    p.detail("not yet verbose");
+    p.set_verbose([&] { return board; });
+    p.phase("reading chip", 8192, "bytes");
+    p.advance(4096);
+    wall += 12000000;
+    board += 1500000000;
+    p.end_phase();
+    p.detail("board: the loop-back test passed on lpt1");
+    p.phase("verifying chip", 8192, "bytes");
+    p.advance(16);
+    board += 250000;
+    p.error("verify failed at 0x0010: chip 0x00, file 0xFF");
+    const std::string text = out.text();
+    EXPECT_NE(text.find("tarn: reading chip: done, 8192 of 8192 bytes, 1.500 s on the board, "
+                        "0.012 s wall time\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("tarn: verify failed at 0x0010: chip 0x00, file 0xFF\n"
+                        "tarn: verifying chip: stopped, 16 of 8192 bytes, 0.000 s on the board, "
+                        "0.000 s wall time\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("tarn: board: the loop-back test passed on lpt1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not yet verbose"), std::string::npos) << text;
+    // One line a phase: the phase's own line at its start goes.
+    EXPECT_EQ(text.find("tarn: reading chip: 8192 bytes\n"), std::string::npos) << text;
+  }
+  Capture quiet;
+  ProgressPrinter p(quiet.file, ProgressPrinter::Style::Quiet, [] { return uint64_t{0}; });
+  p.set_verbose([] { return uint64_t{0}; });
+  p.phase("reading chip", 10, "bytes");
+  p.end_phase();
+  p.detail("board: the loop-back test passed on lpt1");
+  EXPECT_EQ(quiet.text(), "");
 }
 
 }  // namespace

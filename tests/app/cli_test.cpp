@@ -1,6 +1,8 @@
 // The command line: options fill the backend choice; anything else is refused.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/cli.h"
 
 namespace {
@@ -48,7 +50,16 @@ TEST(CommandLine, OptionsFillTheBackendChoice) {
 TEST(CommandLine, BadInputIsAnError) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
-      {{"-h"}, "unexpected argument '-h'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"blank", "27c64", "-qz"}, "unknown option '-z'"},
+      {{"--no"}, "option '--no' is ambiguous; it may be --no-fast-erase, --no-erase"},
+      {{"--ver"}, "option '--ver' is ambiguous; it may be --version, --verbose"},
+      {{"--lp=1", "check"}, "ambiguous"},  // --lpt1, --lpt2, --lpt
+      {{"--he=1"}, "'--help' takes no value"},  // an abbreviation named in full
+      {{"--so"}, "option '--socket' needs a value"},
+      {{"--fo", "erase", "29f010"}, "it may be --format, --force"},
+      {{"-v"}, "-v goes with a command"},
+      {{"blank", "27c64", "-q", "--verbose"}, "--quiet and --verbose do not go together"},
       {{"file.hex"}, "unknown command 'file.hex'"},
       {{"--port=lpt"}, "unknown port 'lpt'"},
       {{"--port"}, "'--port' needs a value"},
@@ -114,6 +125,53 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheCommand) {
   EXPECT_EQ(parse_command_line({"write", "27c64", "x.hex", "--help"}).action, Action::Help);
 }
 
+// Short flags as GNU tools have them, alone or together, and long names shortened to
+// any prefix that names one option; an exact name wins over longer ones it begins.
+TEST(CommandLine, ShortFlagsAndAbbreviationsNameTheirOptions) {
+  EXPECT_EQ(parse_command_line({"-h"}).action, Action::Help);
+  EXPECT_EQ(parse_command_line({"-V"}).action, Action::Version);
+  EXPECT_EQ(parse_command_line({"--vers"}).action, Action::Version);
+  EXPECT_EQ(parse_command_line({"--he"}).action, Action::Help);
+  struct Case {
+    std::vector<std::string> args;
+    bool quiet, verbose, force, yes;
+  };
+  const Case cases[] = {
+      {{"-q", "erase", "29f010"}, true, false, false, false},
+      {{"erase", "29f010", "-fy"}, false, false, true, true},
+      {{"-yfq", "erase", "29f010"}, true, false, true, true},
+      {{"erase", "-v", "29f010", "-f"}, false, true, true, false},
+      {{"--verb", "--forc", "--ye", "erase", "29f010"}, false, true, true, true},
+      {{"--qu", "erase", "29f010"}, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = parse_command_line(c.args);
+    ASSERT_EQ(cl.action, Action::Batch) << c.args[0] << ": " << cl.error;
+    EXPECT_EQ(cl.batch.quiet, c.quiet) << c.args[0];
+    EXPECT_EQ(cl.batch.verbose, c.verbose) << c.args[0];
+    EXPECT_EQ(cl.batch.force, c.force) << c.args[0];
+    EXPECT_EQ(cl.batch.yes, c.yes) << c.args[0];
+    EXPECT_EQ(cl.batch.command, Command::Erase);
+    EXPECT_EQ(cl.batch.words, std::vector<std::string>{"29f010"});
+  }
+  // Values through an abbreviation; "--lpt" is a name of its own beside --lpt1, --lpt2.
+  const CommandLine v = parse_command_line({"--po=sim", "--off", "10", "--lpt=2", "--lpt1", "/dev/x",
+                                            "--sim=stuck-low:3", "read", "27c64", "x.bin"});
+  ASSERT_EQ(v.action, Action::Batch) << v.error;
+  EXPECT_EQ(v.options.port, "sim");
+  EXPECT_EQ(v.batch.offset, 0x10u);
+  EXPECT_EQ(v.batch.lpt, 2);
+  EXPECT_EQ(v.options.lpt1_device, "/dev/x");
+  ASSERT_EQ(v.batch.faults.size(), 1u);
+  // --offset has no short form: -o is no option.
+  EXPECT_EQ(parse_command_line({"read", "27c64", "x.bin", "-o", "10"}).error, "unknown option '-o'");
+  // After "--" a short flag is a word too.
+  const CommandLine words = parse_command_line({"read", "27c64", "--", "-q"});
+  ASSERT_EQ(words.action, Action::Batch) << words.error;
+  EXPECT_EQ(words.batch.file(), "-q");
+  EXPECT_FALSE(words.batch.quiet);
+}
+
 TEST(CommandLine, BatchSettingsAreTaken) {
   const CommandLine cl = parse_command_line(
       {"write", "16c84", "prog.hex", "--lpt=2", "--no-fast-erase", "--pin7=high",
@@ -164,6 +222,15 @@ TEST(CommandLine, HelpNamesEveryOption) {
                              "  3  the board or the port", "128+N"})
     EXPECT_NE(help.find(status), std::string::npos) << status;
   EXPECT_NE(help.find("tarn devices"), std::string::npos);
+  // The short forms, where GNU tools put them; --offset has none.
+  for (const char* option : {"  -h, --help", "  -V, --version", "  -q, --quiet", "  -v, --verbose",
+                             "  -f, --force", "  -y, --yes", "      --offset=HEX"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, HelpLinesFitSeventyNineColumns) {
+  std::istringstream help(usage_text());
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

@@ -48,4 +48,31 @@ grep -qF "ended with 0" <<<"$(screen)" || fail "the read failed: $(screen)"
 grep -q $'\r' raw || fail "the bar is not redrawn with carriage returns"
 ! grep -q $'\e' raw || fail "escape codes on the terminal: $(od -c raw | head)"
 cmp -s image.bin back.bin || fail "the read on the terminal gave other bytes"
+
+# Narrow terminals: the bar fits, so one read leaves one line (and not one a redraw as
+# a bar wider than the terminal does, wrapping before its carriage return).
+for width in 40 60; do
+  e2e_tmux kill-server 2>/dev/null || true
+  rm -f go
+  cat > narrow.sh <<SCRIPT
+cd '$E2E_DIR'
+while [ ! -e go ]; do sleep 0.05; done
+'$TARN' --realtime read 27c64 small.bin >result.txt
+echo "ended with \$?"
+sleep 60
+SCRIPT
+  e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x "$width" -y 60 "sh narrow.sh"
+  touch go
+  deadline=$((SECONDS + E2E_TIMEOUT))
+  until shows -F "ended with"; do
+    [ $SECONDS -lt $deadline ] || fail "the read at $width columns did not end"
+    sleep 0.05
+  done
+  lines="$(screen | grep -c .)"
+  [ "$lines" = 2 ] || fail "at $width columns the read left $lines lines: $(screen)"
+  screen | grep -q '^reading chip.* 100%' || fail "no bar at $width columns: $(screen)"
+  while IFS= read -r line; do
+    [ "${#line}" -lt "$width" ] || fail "a line fills the $width columns: '$line'"
+  done <<<"$(screen)"
+done
 echo ok

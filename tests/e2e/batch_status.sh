@@ -24,7 +24,7 @@ done <<'CASES'
 1|--pin7=high write 24c16 zeros.bin|programming failed at 0x0000
 2|--trace=/dev/full write 27c256 image.bin|cannot write the trace file /dev/full: No space left on device
 1|--trace=/dev/full --sim-fault=stuck-high:10:1 write 27c256 zeros.bin|cannot write the trace file /dev/full: No space left on device
-2|read 27c265 out.bin|unknown device "27c265"; close matches: 27C256
+2|read 27c265 out.bin|unknown device '27c265'; close matches: 27C256
 2|frobnicate 27c256|unknown command 'frobnicate'
 2|write 27c256|too few words for the command: tarn write DEVICE FILE
 2|write 27c256 missing.hex|missing.hex

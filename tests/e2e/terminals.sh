@@ -50,4 +50,29 @@ while read -r line; do
 done <<< "$message"
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
 wait_started
+restart
+
+# --- NO_COLOR on a colour terminal: the attributes of a terminal without colour ---
+# colours ROW...: whether any of the rows has a colour set (not the default's).
+colours() {
+  local r rows=""
+  for r in "$@"; do rows+="$(looks "$r")"$'\n'; done
+  grep -qE $'\e''\[([0-9]+;)*(3[0-8]|4[0-8]|9[0-7]|10[0-7])(;[0-9]+)*m' <<<"$rows"
+}
+start_tarn
+wait_started
+colours 1 2 3 12 24 || fail "the colour terminal shows no colour: $(looks 1)"
+restart
+for value in 1 ""; do
+  export NO_COLOR=$value
+  start_tarn
+  wait_started
+  ! colours 1 2 3 12 24 || fail "NO_COLOR='$value' and still colours: $(looks 1)"
+  press f
+  wait_for "Loadfile"
+  grep -qE $'\e''\[([0-9]+;)*4(;[0-9]+)*m[DPAO]' <<< "$(looks 1)" ||
+    fail "NO_COLOR: the hot-key letters of the bar are not underlined"
+  restart
+done
+unset NO_COLOR
 echo ok

@@ -37,7 +37,8 @@ while IFS='|' read -r line expected; do
   [ "$got" = "$expected" ] || fail "'$line' completed to '$got', not '$expected'"
 done <<'CASES'
 tarn --so|--socket= 
-tarn --ver|--version 
+tarn --vers|--version 
+tarn --ver|--version --verbose 
 tarn --port=p|parport 
 tarn --port=|sim parport io 
 tarn --port |sim parport io 
@@ -82,4 +83,52 @@ if "$TARN" devices >"$SCRATCH/devices" 2>/dev/null && [ -s "$SCRATCH/devices" ];
 else
   echo "no device list in this program: device names not checked"
 fi
+
+# In an interactive bash (in tmux), as a user sees it: file names are completed as file
+# names, a folder with its /, a name with a blank quoted, ~/ for the home folder; the
+# same after --trace= and --socket=TYPE:.
+mkdir -p "$SCRATCH/home/own folder" "$SCRATCH/work/images"
+touch "$SCRATCH/work/my image.hex" "$SCRATCH/home/home chip.bin"
+cat >"$SCRATCH/bashrc" <<RC
+PS1='$ '
+HOME='$SCRATCH/home'
+PATH='$SCRATCH/bin':\$PATH
+. '$TARN_SRC/completion/tarn.bash'
+cd '$SCRATCH/work'
+RC
+tmux_socket="tarn-completion-$$"
+tmux_run() { tmux -L "$tmux_socket" -f /dev/null "$@"; }
+trap 'tmux_run kill-server 2>/dev/null; rm -rf "$SCRATCH"' EXIT
+tmux_run new-session -d -x 120 -y 20 "bash --noprofile --rcfile '$SCRATCH/bashrc' -i"
+# typed TEXT: the command line after TEXT and a Tab, as the pane shows it.
+typed() {
+  local shown="" i
+  tmux_run send-keys -t 0 C-u
+  tmux_run send-keys -t 0 -l "$1"
+  tmux_run send-keys -t 0 Tab
+  for ((i = 0; i < 50; i++)); do
+    sleep 0.1
+    shown="$(tmux_run capture-pane -p -t 0 | grep '^\$ ' | tail -n 1)"
+    [ "$shown" != "\$ $1" ] && break
+  done
+  printf '%s' "${shown#"\$ "}"
+}
+for ((i = 0; i < 50; i++)); do
+  tmux_run capture-pane -p -t 0 | grep -q '^\$' && break
+  sleep 0.1
+done
+while IFS='|' read -r line expected; do
+  got="$(typed "$line")"
+  [ "$got" = "$expected" ] || fail "in bash, '$line' and Tab gave '$got', not '$expected'"
+done <<'CASES'
+tarn read 27c64 ima|tarn read 27c64 images/
+tarn read 27c64 my|tarn read 27c64 my\ image.hex
+tarn write 27c64 my\ i|tarn write 27c64 my\ image.hex
+tarn verify 27c64 ~/ho|tarn verify 27c64 ~/home\ chip.bin
+tarn read 27c64 ~/ow|tarn read 27c64 ~/own\ folder/
+tarn --trace=ima|tarn --trace=images/
+tarn --trace=my|tarn --trace=my\ image.hex
+tarn --socket=27C256:my|tarn --socket=27C256:my\ image.hex
+tarn --socket=27C256:ima|tarn --socket=27C256:images/
+CASES
 echo ok

@@ -14,7 +14,8 @@ fail() {
   exit 1
 }
 
-# The option names of `tarn --help`, one a line, sorted.
+# The long option names of `tarn --help`, one a line, sorted ("  -q, --quiet" and
+# "      --port=..." alike).
 help_options() {
-  "$TARN" --help | sed -n 's/^  \(--[a-z0-9-]*\).*/\1/p' | sort -u
+  "$TARN" --help | sed -n 's/^ \{2,6\}\(-[a-zA-Z], \)\{0,1\}\(--[a-z0-9-]*\).*/\2/p' | sort -u
 }

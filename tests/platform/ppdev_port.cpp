@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -337,10 +338,13 @@ struct RealtimeCase {
   int sched_errno;  // 0: granted
   int mlock_errno;
   std::vector<std::string> note_parts;  // empty: no note
+  uid_t euid = 1000;
+  const char* not_in_note = "";
 };
 
 TEST(Realtime, AsksForFifoSchedulingAndLockedMemoryAndSaysWhatWasRefused) {
   static int sched_errno, mlock_errno, policy, priority, flags;
+  static uid_t euid;
   const platform::RealtimeCalls saved = platform::realtime_calls;
   platform::realtime_calls = {
       [](pid_t, int p, const sched_param* param) {
@@ -353,17 +357,22 @@ TEST(Realtime, AsksForFifoSchedulingAndLockedMemoryAndSaysWhatWasRefused) {
         flags = f;
         errno = mlock_errno;
         return mlock_errno ? -1 : 0;
-      }};
+      },
+      [] { return euid; }};
   const RealtimeCase cases[] = {
       {0, 0, {}},
       {EPERM, 0, {"real-time scheduling", "Operation not permitted"}},
       {0, ENOMEM, {"locked memory"}},
-      {EPERM, EPERM, {"real-time scheduling", "locked memory"}},
+      {EPERM, EPERM, {"real-time scheduling", "locked memory", "README", "lp group"}, 1000, "capability"},
+      // Root refused: a capability or a limit is missing, running as root is no advice.
+      {EPERM, EPERM, {"real-time scheduling", "CAP_SYS_NICE", "ulimit -r"}, 0, "README"},
+      {0, EPERM, {"locked memory", "CAP_IPC_LOCK", "ulimit -l"}, 0, "run as root"},
   };
   for (const RealtimeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sched_errno) + "/" + std::to_string(c.mlock_errno));
     sched_errno = c.sched_errno;
     mlock_errno = c.mlock_errno;
+    euid = c.euid;
     std::string note = "stale";
     EXPECT_EQ(platform::request_realtime(note), c.note_parts.empty());
     EXPECT_EQ(policy, SCHED_FIFO);
@@ -372,12 +381,19 @@ TEST(Realtime, AsksForFifoSchedulingAndLockedMemoryAndSaysWhatWasRefused) {
     if (c.note_parts.empty()) {
       EXPECT_EQ(note, "");
     }
-    for (const std::string& part : c.note_parts) EXPECT_THAT(note, HasSubstr(part));
+    // The words as they read, across the line breaks.
+    std::string flat = note;
+    for (size_t at; (at = flat.find("\n      ")) != std::string::npos;) flat.replace(at, 7, " ");
+    for (const std::string& part : c.note_parts) EXPECT_THAT(flat, HasSubstr(part));
+    if (*c.not_in_note) {
+      EXPECT_THAT(flat, ::testing::Not(HasSubstr(c.not_in_note)));
+    }
     if (!c.note_parts.empty()) {
-      // One line for "tarn: " to go in front of; what it risks, and where the remedy is.
+      // Lines for "tarn: " to go in front of, 79 columns with it; what it risks.
       EXPECT_THAT(note, ::testing::Not(HasSubstr("tarn:")));
-      EXPECT_THAT(note, HasSubstr("AT29C sector load"));
-      EXPECT_THAT(note, HasSubstr("README"));
+      EXPECT_THAT(flat, HasSubstr("AT29C sector load"));
+      std::istringstream printed("tarn: " + note);
+      for (std::string line; std::getline(printed, line);) EXPECT_LE(line.size(), 79u) << line;
     }
     if (c.sched_errno == 0) {
       EXPECT_THAT(note, ::testing::Not(HasSubstr("scheduling")));

@@ -32,6 +32,25 @@ std::string plain(const char* text) {
   return first == std::string::npos ? "" : out.substr(first);
 }
 
+// The routines' phase titles are the screen's; the batch mode's lines say them in words.
+constexpr struct {
+  const char* screen;
+  const char* words;
+} kPhaseWords[] = {
+    {"CheckEmpty chip", "checking that the chip is blank"},
+    {"ID CODE", "reading the ID"},
+    {"PIC program area", "PIC program memory"},
+    {"PIC data area", "PIC data EEPROM"},
+    {"PIC config area", "PIC configuration word"},
+};
+
+std::string phase_words(std::string title) {
+  for (const auto& w : kPhaseWords)
+    if (const size_t at = title.find(w.screen); at != std::string::npos)
+      title.replace(at, std::strlen(w.screen), w.words);
+  return title;
+}
+
 int hex_digits(uint32_t value) {
   int n = 1;
   while (value >>= 4) ++n;
@@ -79,7 +98,7 @@ void BatchFront::phase_open(const char* title, uint16_t) {
   } else if (title_ == "programming chip" || title_ == "verifying chip" || title_ == "comparing chip") {
     total = extent;
   }
-  out_.phase(title_, total, unit);
+  out_.phase(phase_words(title_), total, unit);
 }
 
 // A side pane may open after a failure: the I2C error stop checks the board before it
@@ -192,7 +211,7 @@ uint16_t BatchFront::wait_key(Wait why) {
   switch (why) {
     case Wait::Failure:
     case Wait::Interrupted:
-      if (!failure_) fail("failed in " + (title_.empty() ? std::string("the routine") : title_));
+      if (!failure_) fail("failed in " + (title_.empty() ? std::string("the routine") : phase_words(title_)));
       return kEsc;
     case Wait::ProgramReread:
       // The routine has read the byte again for the longest program time already.

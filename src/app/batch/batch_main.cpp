@@ -321,7 +321,10 @@ bool Runner::board_ready() {
       return false;
     }
   }
-  return hardware_test(1) == 0;
+  if (hardware_test(1) != 0) return false;
+  out_.detail("board: the loop-back test passed on " + ps.port_name +
+              " (the serial input follows the data line, high and low)");
+  return true;
 }
 
 void Runner::fail_at(const char* what, uint32_t address, uint16_t chip, std::optional<uint16_t> file,
@@ -537,6 +540,8 @@ bool Runner::id_checked() {
   if (!id) return false;
   const IdCheck c = id_check(device().name, id->manufacturer, id->device);
   note_id(*id, c);
+  if (const auto codes = id_codes_for(device().name); !codes.empty())
+    out_.detail("ID codes of the " + device().name + ": " + id_codes_text(codes));
   switch (c.verdict) {
     case IdVerdict::Match:
       out_.note("ID check: " + c.message);
@@ -549,7 +554,8 @@ bool Runner::id_checked() {
         out_.note("warning: " + c.message + "; going on (--force)");
         return true;
       }
-      front_.fail("ID check: " + c.message + "; --force goes on all the same");
+      front_.fail("ID check: " + c.message + "; use --force to " +
+                  command_info(r_.command).name + " anyway");
       return false;
   }
   return false;
@@ -872,6 +878,7 @@ int batch_run(BatchJob& job) {
   const uint64_t board_from = platform::clock().now_ns();
   FaultsForTheRun faults(!job.request.faults.empty());
   ProgressPrinter out(stderr, progress_style_for(STDERR_FILENO, job.request.quiet));
+  if (job.request.verbose) out.set_verbose([] { return platform::clock().now_ns(); });
   BatchFront front(out);
   FrontInUse in_use(front);
   int status = kExitFailure;

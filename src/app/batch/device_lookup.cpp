@@ -128,7 +128,7 @@ DeviceMatch find_device(std::string_view typed) {
   }
   if (exact.size() > 1) {
     for (const BatchDevice* d : exact) m.close.push_back(d->name);
-    m.error = "device name \"" + std::string(typed) + "\" is ambiguous: " + joined(m.close);
+    m.error = "device name '" + std::string(typed) + "' is ambiguous: " + joined(m.close);
     return m;
   }
   // Close: a few edits away, or one name holds the other.
@@ -144,7 +144,7 @@ DeviceMatch find_device(std::string_view typed) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [distance, d] : near)
     if (m.close.size() < kMostCloseMatches) m.close.push_back(d->name);
-  m.error = "unknown device \"" + std::string(typed) + "\"";
+  m.error = "unknown device '" + std::string(typed) + "'";
   m.error += m.close.empty() ? " (tarn devices lists them all)"
                              : "; close matches: " + joined(m.close);
   return m;

@@ -68,7 +68,7 @@ struct BatchRequest {
   std::optional<uint16_t> pic_config;
   FileFormat format = FileFormat::Auto;
   bool no_erase = false, no_verify = false, no_blank_check = false;
-  bool force = false, yes = false, quiet = false;
+  bool force = false, yes = false, quiet = false, verbose = false;
   bool protect = false, unprotect = false;  // write: enable protection after, disable before
   uint32_t passes = 1;  // --passes: reads of the chip that read and verify compare
   bool json = false;    // --json: the result as one JSON object on standard output
