@@ -18,6 +18,7 @@
 #include "buffer/image_file.h"
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
+#include "chips/parallel/load_window.h"
 #include "chips/parallel/parallel.h"
 #include "chips/serial/pic.h"
 #include "hw/hardware_test.h"
@@ -613,11 +614,13 @@ int batch_run(BatchJob& job) {
   BatchFront front(out);
   FrontInUse in_use(front);
   int status = kExitFailure;
+  reset_cut_loads();
   try {
     status = Runner(job, out, front).run();
   } catch (const BatchStop&) {
     status = kExitFailure;
   }
   power_off();
+  if (const uint32_t reloads = cut_loads_reloaded(); reloads != 0) out.note(cut_loads_note(reloads));
   return status;
 }

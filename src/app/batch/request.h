@@ -32,6 +32,7 @@ enum class FaultKind : uint8_t {
   WrongId,      // the chip's ID read gives manufacturer ADDRESS and device ARG
   EmptySocket,  // nothing in the socket
   NoBoard,      // nothing on the port: the board does not answer
+  Preempt,      // the board's clock jumps ARG microseconds before the strobe at ADDRESS, once
 };
 struct FaultKindInfo {
   FaultKind kind;
