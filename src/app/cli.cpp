@@ -16,7 +16,7 @@ enum class Opt {
   Help, Version, Port, Lpt1, Lpt2, Trace, Socket, Realtime,
   // The batch mode's
   Lpt, Offset, FastErase, NoFastErase, Pin7, PicConfig, Format, NoErase, NoVerify,
-  NoBlankCheck, Force, Yes, Quiet, SimFault,
+  NoBlankCheck, Force, Yes, Quiet, SimFault, Timing,
 };
 
 struct OptionInfo {
@@ -49,6 +49,7 @@ constexpr OptionInfo kOptions[] = {
     {"yes", Opt::Yes, false, true},
     {"quiet", Opt::Quiet, false, true},
     {"sim-fault", Opt::SimFault, true, true},
+    {"timing", Opt::Timing, false, true},
 };
 
 const OptionInfo* find_option(std::string_view name) {
@@ -79,6 +80,7 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
     case Opt::Force:
     case Opt::Yes:
     case Opt::Quiet:
+    case Opt::Timing:
       break;
     case Opt::Port:
       if (value != "sim" && value != "parport" && value != "io")
@@ -157,6 +159,7 @@ void take_flag(Opt opt, CommandLine& cl, bool& help, bool& version) {
     case Opt::Force: b.force = true; break;
     case Opt::Yes: b.yes = true; break;
     case Opt::Quiet: b.quiet = true; break;
+    case Opt::Timing: b.timing = true; break;
     default: break;
   }
 }
@@ -296,6 +299,7 @@ std::string usage_text() {
       "  --yes                  real board: do not wait for Enter after the DIP switch\n"
       "                         settings\n"
       "  --quiet                print errors only\n"
+      "  --timing               check: also measure the port's timing on this machine\n"
       "  --sim-fault=KIND[:ADDRESS[:ARG]]\n"
       "                         simulated board: give the chip a fault; KIND is one of\n";
   // The kinds, as many a line as fit in 80 columns.

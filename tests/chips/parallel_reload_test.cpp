@@ -59,9 +59,10 @@ TEST(At29Reload, ACutLoadIsLoadedAgainAfterTheWriteCycle) {
       {"AT29C010A (128)", 128, 0x0101, 500 * kUs},
       {"AT29C040A (256)", 256, 0x01FF, 20 * kMs},  // the last byte of a sector
       {"AT29C256  (64)", 64, 0x0080, 2 * kMs},     // the first byte: the prefix's gap
-      // Late by less than the chip's window, more than the margin below it: the chip
-      // took the byte, the routine cannot tell and loads the sector again.
-      {"AT29C256  (64)", 64, 0x0050, 140 * kUs},
+      // A byte takes some 63 us: late by 80 us, it comes within the chip's window but
+      // beyond the margin below it. The chip took it; the routine cannot tell and
+      // loads the sector again.
+      {"AT29C256  (64)", 64, 0x0050, 80 * kUs},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " cut at " + std::to_string(c.cut_at));

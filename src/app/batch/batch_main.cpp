@@ -11,6 +11,7 @@
 #include "app/batch/id_codes.h"
 #include "app/batch/listing.h"
 #include "app/batch/sim_fault.h"
+#include "app/batch/timing_check.h"
 #include "app/catalogue.h"
 #include "app/cli.h"
 #include "app/main_loop.h"
@@ -438,6 +439,10 @@ bool Runner::pic_protected() const {
 int Runner::check() {
   if (hardware_test(0) != 0) return kExitBoard;
   std::printf("board: answers on %s\n", ps.port_name.c_str());
+  if (r_.timing) {
+    std::fflush(stdout);
+    return timing_check(!job_.real_board);
+  }
   return 0;
 }
 
@@ -575,6 +580,10 @@ BatchPrepared batch_prepare(const CommandLine& cl) {
     }
     default:
       break;
+  }
+  if (r.timing && r.command != Command::Check) {
+    p.status = usage_error("--timing goes with the command check");
+    return p;
   }
   auto job = std::make_unique<BatchJob>();
   job->request = r;

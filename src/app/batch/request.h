@@ -65,6 +65,7 @@ struct BatchRequest {
   FileFormat format = FileFormat::Auto;
   bool no_erase = false, no_verify = false, no_blank_check = false;
   bool force = false, yes = false, quiet = false;
+  bool timing = false;  // check: measure the port's timing too
   std::vector<SimFault> faults;
 
   const std::string& device() const { return words.at(0); }

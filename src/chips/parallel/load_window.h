@@ -24,13 +24,15 @@
 
 // The chip's load window (tBLC) and the margin kept below it. A gap is measured from
 // the clock read inside one strobe to the read inside the next, so it is never
-// smaller than the true time from the end of one strobe to the start of the next:
-// the margin covers the clock, not the measurement. 20 us is ample for a clock read
-// that is wrong by a granule at either end (a coarse clock source ticks in about
-// 1 us), and leaves the normal byte time of the slowest load (a 19-bit address shift
-// through ppdev, some 60 us) well below the limit, so no load is sent twice for nothing.
+// smaller than the true time from the end of one strobe to the start of the next
+// (it is larger by the strobe's release write and part of the next strobe's write):
+// the margin need only cover the clock. 10 us covers a clock read wrong by a granule
+// at either end (a coarse clock source ticks in about 1 us) many times over, and keeps
+// the limit far enough from the normal time of one byte (62 port accesses, some
+// 60-80 us through ppdev) that a port of up to 2.2 us an access does not have every
+// load sent twice for nothing; tarn check --timing tells when a port is slower.
 inline constexpr uint64_t kLoadWindowNs = 150'000;
-inline constexpr uint64_t kLoadMarginNs = 20'000;
+inline constexpr uint64_t kLoadMarginNs = 10'000;
 inline constexpr uint64_t kLoadGapLimitNs = kLoadWindowNs - kLoadMarginNs;
 // Loads sent again for one cut load before the routine gives up (11 loads in all).
 inline constexpr int kLoadReloadLimit = 10;
