@@ -17,6 +17,8 @@
 //                    preempted program would stop there. With it set the log also
 //                    has a line "S<address, 5 hex digits><byte>" at each such strobe and
 //                    "W<ms>" before a write that follows the one before by 10 ms or more.
+//   FAKE_PPDEV_ACCESS_NS  each register access busy-waits this long (default 0), as
+//                    the bus cycles of a real port take their time
 //
 // Real-time scheduling and locked memory are refused, so that a test never runs a
 // busy-waiting SCHED_FIFO process.
@@ -54,6 +56,7 @@ bool g_stall_armed = false;
 uint32_t g_stall_at = 0;
 unsigned g_stall_us = 2000;
 uint64_t g_last_write_ns = 0;
+uint64_t g_access_ns = 0;
 
 using IoctlFn = int (*)(int, unsigned long, void*);
 IoctlFn g_real_ioctl = nullptr;
@@ -123,6 +126,7 @@ __attribute__((constructor)) void start() {
     g_record = g_stall_armed = true;
     g_stall_at = static_cast<uint32_t>(std::strtoul(at, nullptr, 16));
   }
+  if (const char* ns = std::getenv("FAKE_PPDEV_ACCESS_NS")) g_access_ns = std::strtoull(ns, nullptr, 10);
   if (const char* us = std::getenv("FAKE_PPDEV_STALL_US")) g_stall_us = static_cast<unsigned>(std::strtoul(us, nullptr, 10));
   g_real_ioctl = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
   if (const char* byte = std::getenv("FAKE_PPDEV_READ"))
@@ -164,6 +168,11 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
   void* arg = va_arg(args, void*);
   va_end(args);
   auto* byte = static_cast<uint8_t*>(arg);
+  if (g_access_ns != 0 && (request == PPWCONTROL || request == PPWDATA || request == PPRSTATUS)) {
+    const uint64_t end = now_ns() + g_access_ns;
+    while (now_ns() < end) {
+    }
+  }
   switch (request) {
     case PPEXCL:
     case PPCLAIM:
