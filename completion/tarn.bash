@@ -6,7 +6,7 @@
 
 _tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version
   --lpt= --offset= --fast-erase --no-fast-erase --pin7= --pic-config= --format= --no-erase
-  --no-verify --no-blank-check --force --yes --quiet --sim-fault=)
+  --no-verify --no-blank-check --force --yes --quiet --sim-fault= --timing)
 _tarn_commands=(devices info check read write verify blank erase id)
 
 _tarn_devices_of=""
@@ -78,7 +78,7 @@ _tarn() {
       --lpt) values=(1 2) ;;
       --pin7) values=(low high) ;;
       --format) values=(auto hex srec bin) ;;
-      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board) ;;
+      --sim-fault) values=(stuck-high: stuck-low: slow: never-erases wrong-id: empty-socket no-board preempt:) ;;
       --lpt1 | --lpt2) mapfile -t values < <(compgen -G '/dev/parport*') ;;
       --trace) mapfile -t values < <(compgen -f -- "$value") ;;
       --socket)

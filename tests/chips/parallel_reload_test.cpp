@@ -53,7 +53,7 @@ struct CutCase {
 };
 
 // A load cut once is found and loaded again: the whole file is in the chip.
-TEST(At29Reload, ACutLoadIsLoadedAgainAfterTheWriteCycle) {
+TEST(ParallelReload, ACutLoadIsLoadedAgainAfterTheWriteCycle) {
   const CutCase cases[] = {
       {"AT29C256  (64)", 64, 0x0045, 2 * kMs},
       {"AT29C010A (128)", 128, 0x0101, 500 * kUs},
@@ -84,7 +84,7 @@ TEST(At29Reload, ACutLoadIsLoadedAgainAfterTheWriteCycle) {
 }
 
 // The record of a cut load: the prefix and the whole sector once more, after a wait.
-TEST(At29Reload, TheCutSectorIsSentWholeOnceMore) {
+TEST(ParallelReload, TheCutSectorIsSentWholeOnceMore) {
   RoutineRig rig(true);
   rig.select("AT29C256  (64)");
   rig.load(pattern(3 * 64));
@@ -97,7 +97,7 @@ TEST(At29Reload, TheCutSectorIsSentWholeOnceMore) {
 
 // Every load of a sector cut: the routine stops after the last reload and names the
 // sector and each load's gap.
-TEST(At29Reload, ASectorCutEveryTimeFailsWithItsAddressAndTheGaps) {
+TEST(ParallelReload, ASectorCutEveryTimeFailsWithItsAddressAndTheGaps) {
   const CutCase cases[] = {
       {"AT29C256  (64)", 64, 0x0045, 2 * kMs},
       {"AT29C040A (256)", 256, 0x0310, 1 * kMs},
@@ -132,7 +132,7 @@ TEST(At29Reload, ASectorCutEveryTimeFailsWithItsAddressAndTheGaps) {
 
 // Without a fault no load is timed as cut: not the slowest one either (19 address
 // bits), so the sequence stays that of a single pass.
-TEST(At29Reload, UncutLoadsAreNotSentAgain) {
+TEST(ParallelReload, UncutLoadsAreNotSentAgain) {
   for (const char* device : {"AT29C256  (64)", "AT29C040  (512)"}) {
     SCOPED_TRACE(device);
     RoutineRig rig;
@@ -147,7 +147,7 @@ TEST(At29Reload, UncutLoadsAreNotSentAgain) {
 }
 
 // The strobe times of one load: the widest gap between strobes as the clock gave them.
-TEST(At29Reload, StrobeTimesKeepTheWidestGap) {
+TEST(ParallelReload, StrobeTimesKeepTheWidestGap) {
   RoutineRig rig;
   StrobeTimes times;
   const sim::Time gaps[] = {3 * kUs, 90 * kUs, 7 * kUs, 131 * kUs, 0};
