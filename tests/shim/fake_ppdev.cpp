@@ -21,7 +21,8 @@
 //                    the bus cycles of a real port take their time
 //
 // Real-time scheduling and locked memory are refused, so that a test never runs a
-// busy-waiting SCHED_FIFO process.
+// busy-waiting SCHED_FIFO process (FAKE_PPDEV_REALTIME=1 lets them through, for a
+// measurement by hand with tarn check --timing).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/ioctl.h>
@@ -208,12 +209,27 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
   }
 }
 
-extern "C" int sched_setscheduler(pid_t, int, const struct sched_param*) {
+namespace {
+bool realtime_allowed() {
+  const char* allow = std::getenv("FAKE_PPDEV_REALTIME");
+  return allow && allow[0] == '1';
+}
+}  // namespace
+
+extern "C" int sched_setscheduler(pid_t pid, int policy, const struct sched_param* param) {
+  if (realtime_allowed()) {
+    using Fn = int (*)(pid_t, int, const struct sched_param*);
+    if (auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "sched_setscheduler"))) return real(pid, policy, param);
+  }
   errno = EPERM;
   return -1;
 }
 
-extern "C" int mlockall(int) {
+extern "C" int mlockall(int flags) {
+  if (realtime_allowed()) {
+    using Fn = int (*)(int);
+    if (auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "mlockall"))) return real(flags);
+  }
   errno = EPERM;
   return -1;
 }

@@ -68,9 +68,12 @@ void print_verdict(const char* how, const platform::PortTiming& t) {
     const double sectors = static_cast<double>(c.bytes / c.sector);
     double cuts = cuts_per_s * loading_s;
     if (cuts > sectors) cuts = sectors;
-    std::printf("  an %s (%llu sectors) loads for about %.1f s: about %.0f of its sector loads "
+    char many[32];
+    if (cuts < 1) std::snprintf(many, sizeof many, "fewer than one");
+    else std::snprintf(many, sizeof many, "about %.0f", cuts);
+    std::printf("  an %s (%llu sectors) loads for about %.1f s: %s of its sector loads "
                 "would be cut%s\n",
-                c.name, static_cast<unsigned long long>(c.bytes / c.sector), loading_s, cuts,
+                c.name, static_cast<unsigned long long>(c.bytes / c.sector), loading_s, many,
                 cuts / sectors > 0.05 ? ", too many to rely on loading them again" : "");
   }
   const double sequence_s = static_cast<double>(kProtectionBytes) * byte_ns / 1e9;
