@@ -6,7 +6,7 @@
 
 _tarn_options=(--port= --lpt1= --lpt2= --trace= --socket= --realtime --help --version
   --lpt= --offset= --fast-erase --no-fast-erase --pin7= --pic-config= --format= --no-erase
-  --no-verify --no-blank-check --force --yes --quiet --verbose --sim-fault= --protect --unprotect
+  --no-verify --no-blank-check --force --yes --quiet --verbose --timing --sim-fault= --protect --unprotect
   --passes= --json)
 _tarn_commands=(devices info check read write verify blank erase id protect unprotect)
 

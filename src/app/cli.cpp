@@ -18,7 +18,7 @@ enum class Opt {
   Help, Version, Port, Lpt1, Lpt2, Trace, Socket, Realtime,
   // The batch mode's
   Lpt, Offset, FastErase, NoFastErase, Pin7, PicConfig, Format, NoErase, NoVerify,
-  NoBlankCheck, Force, Yes, Quiet, Verbose, SimFault, Protect, Unprotect, Passes, Json,
+  NoBlankCheck, Force, Yes, Quiet, Verbose, SimFault, Protect, Unprotect, Passes, Json, Timing,
 };
 
 struct OptionInfo {
@@ -57,6 +57,7 @@ constexpr OptionInfo kOptions[] = {
     {"unprotect", Opt::Unprotect, false, true},
     {"passes", Opt::Passes, true, true},
     {"json", Opt::Json, false, true},
+    {"timing", Opt::Timing, false, true},
 };
 
 // The option a long name names: the one of that name, else the only one it begins.
@@ -110,6 +111,7 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
     case Opt::Quiet:
     case Opt::Json:
     case Opt::Verbose:
+    case Opt::Timing:
       break;
     case Opt::Port:
       if (value != "sim" && value != "parport" && value != "io")
@@ -203,6 +205,7 @@ void take_flag(Opt opt, CommandLine& cl, bool& help, bool& version) {
     case Opt::Unprotect: b.unprotect = true; break;
     case Opt::Json: b.json = true; break;
     case Opt::Verbose: b.verbose = true; break;
+    case Opt::Timing: b.timing = true; break;
     default: break;
   }
 }
@@ -347,6 +350,7 @@ constexpr OptionHelp kCommandHelp[] = {
      "read, verify: read the chip N times (default 1); read reports the bytes that differ "
      "and keeps the value most passes read, verify wants every pass to match"},
     {"--json", "print the result as one JSON object on standard output"},
+    {"--timing", "check: also measure the port's timing on this machine"},
     {"--sim-fault=KIND[:ADDRESS[:ARG]]", "simulated board: give the chip a fault; KIND is one of"},
 };
 

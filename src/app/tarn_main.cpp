@@ -12,6 +12,7 @@
 
 #include "app/batch/batch_main.h"
 #include "app/cli.h"
+#include "chips/parallel/load_window.h"
 #include "app/main_loop.h"
 #include "hw/port.h"
 #include "platform/backend.h"
@@ -139,6 +140,9 @@ int tarn_main(int argc, char** argv) {
     return kExitFailure;
   }
   stop_terminal();
+  // The screen kept its windows: loads the system cut are told now that it is gone.
+  if (interactive && cut_loads_reloaded() != 0)
+    std::fprintf(stderr, "tarn: %s\n", cut_loads_note(cut_loads_reloaded()).c_str());
   std::string error;
   const bool stopped = stop_backend(error);
   // A signal while the program was ending: the socket is off, end as it meant.

@@ -39,6 +39,12 @@ void set_clock(Clock* clock);  // nullptr: the real clock
 Clock& clock();
 extern sim::Board* g_clock_board;  // clock().direct_board(), kept by set_clock
 
+// The time now, in ns, on the clock installed: the simulated board's time read
+// straight from the board, else CLOCK_MONOTONIC, which the C library reads without a
+// system call (vDSO). Reading it moves no line and advances no simulated time, so it
+// may stand between the strobes of a load.
+inline uint64_t now_ns() { return g_clock_board ? g_clock_board->now() : clock().now_ns(); }
+
 // Bookkeeping of the kit, for tests: starts and stops so far, the last control word,
 // and whether the timer is started now.
 struct PitState {

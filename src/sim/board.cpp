@@ -42,8 +42,12 @@ void Board::record(uint16_t address, uint8_t value) { writes_.push_back({now_, a
 void Board::out_register(uint16_t address, uint8_t value) {
   uint8_t* reg;
   if (address == base_) reg = &data_;
-  else if (address == base_ + 2) reg = &control_;
-  else return;
+  else if (address == base_ + 2) {
+    reg = &control_;
+    if (preempts_left_ > 0) [[unlikely]] preempt_before(value);
+  } else {
+    return;
+  }
   if (recording_) record(address, value);
   const uint8_t old = *reg;
   if (value == old) return;  // no line changes: the chip sees only time
@@ -51,6 +55,13 @@ void Board::out_register(uint16_t address, uint8_t value) {
   if (absent_) return;
   if (reg == &data_) data_written(old);
   else control_written();
+}
+
+void Board::preempt_before(uint8_t control) {
+  constexpr uint8_t kStrobe = 0x08;  // chip_strobe
+  if (!(control & kStrobe) || (control_ & kStrobe) || pins_.address != preempt_address_) return;
+  --preempts_left_;
+  advance(preempt_ns_);
 }
 
 uint8_t Board::in(uint16_t address) {

@@ -86,6 +86,15 @@ class Board {
   // input pin floats high), writes reach nothing.
   void set_absent(bool absent);
   bool absent() const { return absent_; }
+  // A preemption of the program driving the board, rehearsed: just before the write
+  // that next asserts chip_strobe while the socket's address pins give `address`,
+  // time jumps by `ns` (as if the PC had stopped between two writes), `times` times.
+  void preempt_at(uint32_t address, uint64_t ns, int times = 1) {
+    preempt_address_ = address;
+    preempt_ns_ = ns;
+    preempts_left_ = times;
+  }
+  int preempts_left() const { return preempts_left_; }
   // Faults on the lines the PC reads: serial_in (the loop-back / serial data) and
   // read_line (the read-back register output). StuckHigh = line at logic 1.
   void set_serial_fault(LineFault f) { serial_fault_ = f; }
@@ -123,6 +132,7 @@ class Board {
 
  private:
   void record(uint16_t address, uint8_t value);
+  [[gnu::noinline]] void preempt_before(uint8_t control);
   void out_register(uint16_t address, uint8_t value);  // a write, the general way
   // A data write in the quiet state (see quiet_): only the board's registers, the
   // address pins and the chip's clock can move.
@@ -237,6 +247,9 @@ class Board {
   bool quiet_ = false;
 
   bool absent_ = false;
+  int preempts_left_ = 0;
+  uint32_t preempt_address_ = 0;
+  uint64_t preempt_ns_ = 0;
   LineFault serial_fault_ = LineFault::None;
   LineFault read_fault_ = LineFault::None;
 

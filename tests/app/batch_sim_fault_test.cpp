@@ -54,6 +54,33 @@ TEST(BatchSimFault, BoardSocketAndIdFaults) {
   EXPECT_TRUE(rig.board.absent());
 }
 
+// A preemption rehearsed: the board's clock jumps at the strobe of the address given,
+// in microseconds given in decimal, once; and nothing is left of it after the run.
+TEST(BatchSimFault, PreemptJumpsTheBoardsClockOnce) {
+  Rig rig;
+  rig.insert("AT29C256  (64)");
+  const SimFault preempt[] = {fault("preempt:1F3:2500")};
+  EXPECT_EQ(preempt[0].address, 0x1F3u);
+  EXPECT_EQ(preempt[0].arg, 2500u);
+  ASSERT_EQ(apply_sim_faults(preempt), "");
+  EXPECT_EQ(rig.board.preempts_left(), 1);
+  clear_sim_faults();
+  EXPECT_EQ(rig.board.preempts_left(), 0);
+
+  const SimFault beyond[] = {fault("preempt:8000:10")};
+  EXPECT_NE(apply_sim_faults(beyond).find("address 0x8000 is beyond the chip"), std::string::npos);
+  const std::pair<const char*, const char*> bad[] = {
+      {"preempt:100", "needs two values"},
+      {"preempt:100:0", "from 1 to 10000000"},
+      {"preempt:100:1A", "from 1 to 10000000"},
+      {"preempt:100:10000001", "from 1 to 10000000"},
+  };
+  for (const auto& [text, message] : bad) {
+    SimFault f;
+    EXPECT_NE(parse_sim_fault(text, f).find(message), std::string::npos) << text << ": " << parse_sim_fault(text, f);
+  }
+}
+
 TEST(BatchSimFault, FaultsAChipDoesNotHaveAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
       {"27C256", "wrong-id:01:20"}, {"24C16", "slow:10"}, {"16F84", "slow:10"},

@@ -17,6 +17,7 @@
 #include "app/batch/passes.h"
 #include "app/batch/result.h"
 #include "app/batch/sim_fault.h"
+#include "app/batch/timing_check.h"
 #include "app/catalogue.h"
 #include "app/cli.h"
 #include "app/main_loop.h"
@@ -25,6 +26,7 @@
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
 #include "chips/parallel/conventions.h"
+#include "chips/parallel/load_window.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/protection.h"
 #include "chips/serial/pic.h"
@@ -592,6 +594,10 @@ bool Runner::pic_protected() const {
 int Runner::check() {
   if (hardware_test(0) != 0) return kExitBoard;
   std::fprintf(results_, "board: answers on %s\n", ps.port_name.c_str());
+  if (r_.timing) {
+    std::fflush(stdout);
+    return timing_check(!job_.real_board);
+  }
   return 0;
 }
 
@@ -882,6 +888,7 @@ int batch_run(BatchJob& job) {
   BatchFront front(out);
   FrontInUse in_use(front);
   int status = kExitFailure;
+  reset_cut_loads();
   try {
     status = Runner(job, out, front).run();
   } catch (const BatchStop&) {
@@ -889,6 +896,8 @@ int batch_run(BatchJob& job) {
   }
   power_off();
   BatchResult& result = job.result;
+  result.cut_loads_reloaded = cut_loads_reloaded();
+  if (result.cut_loads_reloaded != 0) out.note(cut_loads_note(result.cut_loads_reloaded));
   result.board_ns = platform::clock().now_ns() - board_from;
   result.wall_ns = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall_from).count());

@@ -51,6 +51,7 @@ constexpr FamilyUse kUses[] = {
      "28C65, 28C256, 28C010 and 28C040"},
     {"--unprotect", group_bit(G::Eeprom28C), command_bit(C::Write),
      "28C65, 28C256, 28C010 and 28C040"},
+    {"--timing", kAll, command_bit(C::Check), "devices"},
     {"--passes", kAll, commands_of({C::Read, C::Verify}), "devices"},
     // Rehearsal faults.
     {"--sim-fault=stuck-high", kAll, kCells, "devices"},
@@ -63,6 +64,7 @@ constexpr FamilyUse kUses[] = {
     {"--sim-fault=no-board", kAll, kChip | command_bit(C::Check), "devices"},
     {"--sim-fault=protected", group_bit(G::Eeprom28C),
      commands_of({C::Read, C::Write, C::Verify, C::Protect, C::Unprotect}), "28C EEPROMs"},
+    {"--sim-fault=preempt", group_bit(G::FlashAT29C), command_bit(C::Write), "AT29C flash parts"},
     {"--sim-fault=flaky", kParallel | kI2c | group_bit(G::Microwire93C), kCells,
      "byte-wide parts and serial EEPROMs"},
 };
@@ -81,6 +83,7 @@ std::vector<std::string> used_names(const BatchRequest& r) {
   if (r.protect) names.push_back("--protect");
   if (r.unprotect) names.push_back("--unprotect");
   if (r.passes > 1) names.push_back("--passes");
+  if (r.timing) names.push_back("--timing");
   for (const SimFault& f : r.faults)
     for (const FaultKindInfo& k : fault_kinds())
       if (k.kind == f.kind) names.push_back(std::string("--sim-fault=") + k.name);

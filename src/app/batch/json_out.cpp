@@ -65,6 +65,7 @@ std::string result_json(const BatchResult& r) {
       cells.push_back(json{{"address", d.address}, {"bits", d.bits}, {"values", d.values}});
     j["unstable"] = cells;
   }
+  j["cut_loads_reloaded"] = r.cut_loads_reloaded;
   j["board_seconds"] = seconds(r.board_ns);
   j["wall_seconds"] = seconds(r.wall_ns);
   return line_of(j);

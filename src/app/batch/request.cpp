@@ -38,6 +38,9 @@ constexpr FaultKindInfo kFaultKinds[] = {
      "the 28C starts with its software data protection on"},
     {FaultKind::Flaky, "flaky", true, true, true, 0,
      "bits ARG of the byte at ADDRESS invert on every read"},
+    {FaultKind::Preempt, "preempt", true, true, true, 0,
+     "the board's clock jumps ARG microseconds (in decimal) just before the write strobe "
+     "at ADDRESS, once, as when the system stops Tarn there"},
 };
 
 bool same_text(std::string_view a, std::string_view b) {
@@ -109,15 +112,19 @@ std::string parse_sim_fault(std::string_view text, SimFault& fault) {
   fault = SimFault{info->kind, 0, info->default_arg};
   if (!parts.empty() && !parse_hex(parts[0], 0xFFFFFFFFu, fault.address))
     return what + "'" + std::string(parts[0]) + "' is not a hexadecimal number";
-  if (parts.size() == 2 && info->kind == FaultKind::Slow) {
-    // A factor, in decimal.
-    uint32_t factor = 0;
+  if (parts.size() == 2 && (info->kind == FaultKind::Slow || info->kind == FaultKind::Preempt)) {
+    // A factor or a time, in decimal.
+    const bool slow = info->kind == FaultKind::Slow;
+    const uint32_t most = slow ? 100000 : 10000000;
+    const std::string range = slow ? "the factor is a number from 1 to 100000"
+                                   : "the time is a number of microseconds from 1 to 10000000";
+    uint32_t value = 0;
     for (const char c : parts[1]) {
-      if (!std::isdigit(static_cast<unsigned char>(c)) || factor > 100000) return what + "the factor is a number from 1 to 100000";
-      factor = factor * 10 + static_cast<uint32_t>(c - '0');
+      if (!std::isdigit(static_cast<unsigned char>(c)) || value > most) return what + range;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
     }
-    if (factor < 1 || factor > 100000 || parts[1].empty()) return what + "the factor is a number from 1 to 100000";
-    fault.arg = factor;
+    if (value < 1 || value > most || parts[1].empty()) return what + range;
+    fault.arg = value;
   } else if (parts.size() == 2 && !parse_hex(parts[1], 0xFFFFu, fault.arg)) {
     return what + "'" + std::string(parts[1]) + "' is not a hexadecimal number up to FFFF";
   }

@@ -34,6 +34,7 @@ enum class FaultKind : uint8_t {
   NoBoard,      // nothing on the port: the board does not answer
   Protected,    // the chip starts with its software data protection on (28C)
   Flaky,        // bits ARG of ADDRESS invert on every read (byte-wide and serial EEPROMs)
+  Preempt,      // the board's clock jumps ARG microseconds before the strobe at ADDRESS, once
 };
 struct FaultKindInfo {
   FaultKind kind;
@@ -72,6 +73,7 @@ struct BatchRequest {
   bool protect = false, unprotect = false;  // write: enable protection after, disable before
   uint32_t passes = 1;  // --passes: reads of the chip that read and verify compare
   bool json = false;    // --json: the result as one JSON object on standard output
+  bool timing = false;  // check: measure the port's timing too
   std::vector<SimFault> faults;
 
   const std::string& device() const { return words.at(0); }

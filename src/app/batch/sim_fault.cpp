@@ -96,6 +96,7 @@ void clear_sim_faults() {
   sim::CellFaults* faults = nullptr;
   if (auto* c = dynamic_cast<sim::ByteWideChip*>(chip)) faults = &c->faults();
   else if (auto* c = dynamic_cast<sim::SerialChip*>(chip)) faults = &c->faults();
+  if (board) board->preempt_at(0, 0, 0);
   if (faults == nullptr) return;
   faults->stuck.clear();
   faults->slow.clear();
@@ -113,6 +114,11 @@ std::string apply_sim_faults(std::span<const SimFault> faults) {
         continue;
       case FaultKind::EmptySocket:
         board->remove();
+        continue;
+      case FaultKind::Preempt:
+        if (auto* c = dynamic_cast<sim::ByteWideChip*>(board->chip()); c && f.address >= c->size())
+          return "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(c->size()) + " bytes)";
+        board->preempt_at(f.address, uint64_t{f.arg} * 1000);
         continue;
       default:
         break;

@@ -1,10 +1,13 @@
 // AT29C sector flash: written a sector at a time under software data protection
 // (each sector's load opened by the protected-write prefix, then left to the chip's
 // own write cycle), product identification, and the chip-erase command.
+#include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
+#include "chips/parallel/load_window.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
 #include "hw/port.h"
@@ -53,6 +56,28 @@ void sector_write_wait() {
   pit_delay(10000);
 }
 
+// One sector's load: the protected-write prefix, then its bytes, without a pause.
+void load_sector(uint32_t first, uint32_t count) {
+  send(kProtectedWrite);
+  for (uint32_t i = first; i < first + count; ++i) write_cycle(device_address(i), buffer_get_byte(i), kWrite);
+}
+
+// The sector's load was cut every time: what the person is told, with the narrowest
+// and the widest of the loads' gaps.
+void report_cut_sector(uint32_t address, const LoadOutcome& outcome) {
+  const auto gaps = std::span(outcome.widest_us).first(static_cast<size_t>(outcome.loads));
+  const auto [narrowest, widest] = std::minmax_element(gaps.begin(), gaps.end());
+  char text[kFailureTextSize];
+  std::snprintf(text, sizeof text, "Sector 0x%lX cut %d times, gaps %u-%u us",
+                static_cast<unsigned long>(address), outcome.loads, unsigned{*narrowest}, unsigned{*widest});
+  power_off();
+  say(Pane::Progress, {Said::Failure, text, address});
+  routine_beep();
+  wait_key(Wait::Failure);
+  close_pane(Pane::Progress);
+  power_off();
+}
+
 }  // namespace
 
 void at29_program() {
@@ -62,27 +87,27 @@ void at29_program() {
   direct_power_up(true);
   control_write(data_drive, false);
   shift_address_keep_d1(0);
-  uint16_t bytes_left = ps.sector_size;
+  const uint32_t sector = ps.sector_size;
   uint16_t sector_no = 0;
-  bool need_prefix = true;
   const uint32_t extent = clamp_work_addr();
 
   // Nothing but the loads runs between the bytes of a sector: the chip starts its
-  // write cycle early when a byte comes too late.
-  for (uint32_t i = 0; i < extent; ++i) {
-    const uint8_t b = buffer_get_byte(i);
-    if (need_prefix) {
-      send(kProtectedWrite);
-      need_prefix = false;
+  // write cycle early when a byte comes too late. A load the system cut all the same
+  // is sent again once the chip has written its part.
+  for (uint32_t first = 0; first < extent; first += sector) {
+    const uint32_t count = extent - first < sector ? extent - first : sector;
+    const LoadOutcome loaded = load_until_held([&] { load_sector(first, count); }, sector_write_wait);
+    if (!loaded.held) {
+      sector_write_wait();  // the chip writes what it took of the last load
+      ps.work_addr = entry_work_addr;
+      report_cut_sector(device_address(first), loaded);
+      return;
     }
-    write_cycle(device_address(i), b, kWrite);
-    if (--bytes_left == 0) {
-      bytes_left = ps.sector_size;
+    if (count == sector) {
       sector_write_wait();
       platform::trace_safe_point();  // between sector loads
       sayf(Pane::Progress, Said::Progress, "  Sector Size = %d : write setcor %d\r",
            ps.sector_size, sector_no);
-      need_prefix = true;
       ++sector_no;
     }
   }

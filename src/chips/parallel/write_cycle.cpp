@@ -1,5 +1,6 @@
 #include "chips/parallel/write_cycle.h"
 
+#include "chips/parallel/load_window.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 
@@ -27,6 +28,8 @@ void write_cycle(uint32_t address, uint8_t byte, const CycleForm& form) {
   write_data_byte(byte);
   pit_delay(form.wait_c);
   control_write(chip_strobe, true);
+  // A load that must hold together reads the clock here, inside the strobe.
+  if (g_strobe_times) g_strobe_times->strobe();
   pit_delay(form.strobe);
   control_write(chip_strobe, false);
 }

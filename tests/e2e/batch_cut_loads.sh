@@ -1,0 +1,81 @@
+# Sector loads that the system cuts: rehearsed on the simulated board with
+# --sim-fault=preempt (the board's clock jumps before one byte's strobe), and on the
+# real-board path through the ppdev stand-in, which sleeps inside one write strobe.
+# Either way the sector is loaded again, the chip verifies and stderr counts the
+# reload. Then tarn check --timing through the stand-in and on the simulated board.
+. "$(dirname "$0")/batch_lib.bash"
+: "${TARN_BUILD:?TARN_BUILD must name the build directory}"
+SHIM="$TARN_BUILD/test_tools/libfake_ppdev.so"
+[ -f "$SHIM" ] || fail "test tools not built in $TARN_BUILD/test_tools"
+cd "$E2E_DIR"
+pattern_bytes 21 4096 > image.bin
+
+# The simulated chips: the whole file verified after the cut sector was loaded again.
+while read -r device address jump; do
+  [ -n "$device" ] || continue
+  batch 0 --sim-fault=preempt:"$address":"$jump" write "$device" image.bin
+  err_has "1 sector load cut by the system and loaded again"
+  err_has "comparing chip"
+done <<'CASES'
+at29c256 45 2000
+at29c010a 101 500
+at29c040a 3FF 30000
+CASES
+# Without the fault nothing is said about loads.
+batch 0 write at29c256 image.bin
+! grep -q "cut by the system" err || fail "a write without a cut load reported one: $(cat err)"
+
+# The real-board path: the stand-in sleeps 3 ms inside the strobe of 0x85, in the
+# AT29C256's sector at 0x80. The stand-in reads 0xFF everywhere, so a file of 0xFF
+# verifies; its ID codes are not the chip's, hence --force.
+head -c 256 /dev/zero | tr '\0' '\377' > ff.bin
+: > parport0
+LOG="$E2E_DIR/ppdev.log"
+status=0
+LD_PRELOAD="$SHIM" FAKE_PPDEV_LOG="$LOG" FAKE_PPDEV_READ=FF FAKE_PPDEV_STALL=85 FAKE_PPDEV_STALL_US=3000 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "$TARN" --port=parport --lpt1=parport0 --force --yes write at29c256 ff.bin >out 2>err || status=$?
+[ "$status" = 0 ] || fail "the write through the stand-in ended with $status: $(cat err)"
+# Other loads may be cut by this machine as well: at least the one.
+err_match "^tarn: [0-9]+ sector loads? cut by the system and loaded again$"
+# The record, one token a strobe (its address) or a quiet time of 10 ms or more (W).
+strobes="$(tr -d '\0' < "$LOG" | sed -n 's/^S\(.....\)..$/\1/p; s/^W.*/W/p' | tr '\n' ' ')"
+# The sector at 0x80 was loaded up to its end, then, after a write cycle's wait, the
+# prefix and the whole sector once more, and the next sector followed after a wait.
+reload="000BF W 05555 02AAA 05555 $(printf '%05X ' $(seq 128 191))W"
+case "$strobes" in
+  *"$reload"*) ;;
+  *) fail "the record does not show the sector at 0x80 loaded again: $strobes" ;;
+esac
+[ "$(grep -o '00085' <<<"$strobes" | wc -l)" -ge 2 ] || fail "0x85 was strobed once only"
+[ "$(tr -d '\0' < "$LOG" | grep '^C' | tail -n 1)" = C09 ] || fail "the board was not left idle"
+
+# check --timing through the stand-in: the loop-back test, then the measurement with
+# the socket unpowered throughout; real-time scheduling is refused by the stand-in.
+# Each access costs 1 us, as on a real port, which keeps the record small.
+rm -f "$LOG"
+status=0
+LD_PRELOAD="$SHIM" FAKE_PPDEV_LOG="$LOG" FAKE_PPDEV_ACCESS_NS=1000 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "$TARN" --port=parport --lpt1=parport0 check --timing >out 2>err || status=$?
+[ "$status" = 0 ] || fail "check --timing through the stand-in ended with $status: $(cat err)"
+out_has "board: answers on lpt1"
+grep -qE "^timing without real-time scheduling: [0-9]+ accesses in [0-9.]+ s, [0-9.]+ us each; largest gap [0-9.]+ us; [0-9]+ gaps over 140 us$" out ||
+  fail "no figures without real-time scheduling: $(cat out)"
+out_has "timing with real-time scheduling: not available here"
+grep -qE "^Without real-time scheduling: " out || fail "no verdict: $(cat out)"
+# After the loop-back test no write powers the socket: the measurement's writes all
+# come after the last powered one.
+powered_after="$(tr -d '\0' < "$LOG" | awk '/^C0[4-7C-F]$/ {last=NR} END {print last+0}')"
+total="$(tr -d '\0' < "$LOG" | wc -l)"
+[ $((total - powered_after)) -gt 100000 ] || fail "the socket was powered during the measurement"
+[ "$(tr -d '\0' < "$LOG" | grep '^C' | tail -n 1)" = C09 ] || fail "the board was not left idle"
+
+# On the simulated board: its own figures, said to be the simulated board's.
+batch 0 check --timing
+grep -qE "^timing on the simulated board: [0-9]+ accesses in 2.00 s, 1.00 us each; largest gap 1.0 us; 0 gaps over 140 us$" out ||
+  fail "the simulated figures: $(cat out)"
+out_has "These are the simulated board's figures"
+batch 2 --timing blank 27c256
+err_has "--timing has no use in a blank of the 27C256 (it goes with check)"
+echo ok
