@@ -1,6 +1,7 @@
 // What the line trace costs: a 27C256 read with and without --trace, alternately, the
 // median wall time of each and their ratio, and the size of the trace file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,11 +46,12 @@ void BM_TracedRead27C256(benchmark::State& state) {
     for (int run = 0; run < kRuns; ++run) {
       plain.push_back(timed_read());
       sim::Trace trace;
-      std::string error;
-      if (!trace.open(path, error)) {
-        state.SkipWithError(error.c_str());
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        state.SkipWithError("cannot create the trace file");
         return;
       }
+      trace.open(fd);
       rig.board.set_trace(&trace);
       const auto start = std::chrono::steady_clock::now();
       chip_read();

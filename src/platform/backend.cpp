@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_writer.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/ppdev.h"
@@ -74,8 +75,18 @@ GuardPort* volatile g_guard = nullptr;
 bool open_trace(const BackendOptions& options, std::string& error) {
   error.clear();
   if (options.trace_file.empty()) return true;
+  // Opened through the checks of every file Tarn writes, and written in place: a log,
+  // not a saved image.
+  bool created = false;
+  WriteResult result;
+  const int fd = open_in_place(options.trace_file, InPlace::Log, created, result);
+  if (fd < 0) {
+    error = "the trace: " + result.message;
+    return false;
+  }
   g_backend.trace = std::make_unique<sim::Trace>();
-  return g_backend.trace->open(options.trace_file, error);
+  g_backend.trace->open(fd);
+  return true;
 }
 
 // The stop at the start of a start and after one that failed: the start reports its

@@ -75,14 +75,9 @@ char* decimal(uint64_t v, char* end) {
 
 Trace::~Trace() { close(); }
 
-bool Trace::open(const std::string& path, std::string& error) {
+void Trace::open(int fd) {
   close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  error.clear();
+  fd_ = fd;
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
   used_ = 0;
   error_.clear();
@@ -109,7 +104,6 @@ bool Trace::open(const std::string& path, std::string& error) {
   put(header.data(), header.size());
   set_stamp(0);  // the header's #0
   key_ = kNoKey;
-  return true;
 }
 
 void Trace::flush() {

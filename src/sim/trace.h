@@ -57,8 +57,8 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // Creates the file and writes the header. False, with the message in error.
-  bool open(const std::string& path, std::string& error);
+  // Takes the open file (a descriptor it closes) and writes the header.
+  void open(int fd);
   // Writes out what is buffered and closes the file (also when the program unwinds
   // after a signal, so that the file ends with the last state of the lines).
   void close();

@@ -22,6 +22,7 @@
 #include "chips/serial/pic.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
+#include "platform/file_writer.h"
 #include "platform/signals.h"
 #include "shell/state.h"
 
@@ -31,6 +32,7 @@ struct BatchJob {
   const BatchDevice* device = nullptr;  // nullptr for check
   ByteImage bytes;                      // write, verify: the file, byte-wide parts
   PicWords words;                       // write, verify: the file, PICs
+  platform::FileWrite output;           // read: opened before the chip is read
 };
 
 BatchPrepared::BatchPrepared() = default;
@@ -442,16 +444,18 @@ int Runner::check() {
 
 int Runner::read() {
   if (!read_chip()) return kExitFailure;
-  FileResult result;
+  // The output was opened and checked before the board started.
+  const FileFormat format = r_.format == FileFormat::Auto ? file_format_for_name(r_.file()) : r_.format;
+  std::string text;
   if (is_pic(device())) {
-    result = save_pic_image(r_.file(), r_.format, std::span<const uint16_t>(pic_image, kPicImageWords),
-                            device_pic_layout(device()));
+    text = pic_image_text(format, std::span<const uint16_t>(pic_image, kPicImageWords),
+                          device_pic_layout(device()));
   } else {
     std::vector<uint8_t> bytes(ps.device_size);
     for (uint32_t i = 0; i < ps.device_size; ++i) bytes[i] = buffer_get_byte(i);
-    result = save_byte_image(r_.file(), r_.format, bytes);
+    text = byte_image_text(format, bytes);
   }
-  if (!result.ok()) return usage_error(result.error);
+  if (const platform::WriteResult w = job_.output.finish(text); !w.ok()) return usage_error(w.message);
   return 0;
 }
 
@@ -588,6 +592,13 @@ BatchPrepared batch_prepare(const CommandLine& cl) {
     if ((p.status = check_settings(*job)) != 0) return p;
     if ((r.command == Command::Write || r.command == Command::Verify) && (p.status = load_file(*job)) != 0)
       return p;
+    // A read that could not save what it read fails before the chip is inserted.
+    if (r.command == Command::Read) {
+      if (const platform::WriteResult w = job->output.begin(r.file()); !w.ok()) {
+        p.status = usage_error(w.message);
+        return p;
+      }
+    }
   }
   p.job = std::move(job);
   return p;
