@@ -362,6 +362,11 @@ int open_in_place(const std::string& path, InPlace how, bool& created, WriteResu
   return fd;
 }
 
+void remove_created(const std::string& path, int fd) {
+  struct stat made {};
+  if (fstat(fd, &made) == 0) remove_created(path, made);
+}
+
 FileKey file_key(const std::string& path, int standard_stream) {
   FileKey key;
   struct stat st {};

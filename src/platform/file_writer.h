@@ -72,6 +72,9 @@ WriteResult write_file(const std::string& path, std::string_view content);
 // The descriptor, blocking, or -1 with the failure in result.
 enum class InPlace { Log, Keep };
 int open_in_place(const std::string& path, InPlace how, bool& created, WriteResult& result);
+// A file open_in_place created, still empty and still under path: removed again (the
+// descriptor stays open).
+void remove_created(const std::string& path, int fd);
 
 // What a file is, to tell whether two names of the command line are one file: device
 // and inode where it exists, else the device and inode of its folder and its final

@@ -114,24 +114,13 @@ class SocketFile {
   // Unlocks; a file made at start and never saved goes again.
   void close() {
     if (fd_ < 0) return;
-    if (created_ && !saved) remove_made();
+    if (created_ && !saved) remove_created(path_, fd_);
     ::close(fd_);
     fd_ = -1;
     created_ = false;
   }
 
  private:
-  // The empty file made at start, if the name still leads to it.
-  void remove_made() {
-    struct stat made {}, now {};
-    if (fstat(fd_, &made) != 0 || stat(path_.c_str(), &now) != 0) return;
-    if (made.st_dev != now.st_dev || made.st_ino != now.st_ino || now.st_size != 0) return;
-    char* real = realpath(path_.c_str(), nullptr);
-    if (!real) return;
-    ::unlink(real);
-    std::free(real);
-  }
-
   // The folder of the file takes the new file the save makes beside it. A folder
   // without any write permission is refused even where the file could be written in
   // place: the chip's contents are then kept whole or not at all.
