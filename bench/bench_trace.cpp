@@ -3,6 +3,7 @@
 // file. The 27C040's trace (about 700 MB) is far larger than any buffer: the writer
 // must keep up with the port path for the whole read.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,11 +48,12 @@ void traced_read(benchmark::State& state, const char* device, uint32_t size, int
     for (int run = 0; run < runs; ++run) {
       plain.push_back(timed_read());
       sim::Trace trace;
-      std::string error;
-      if (!trace.open(path, error)) {
-        state.SkipWithError(error.c_str());
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        state.SkipWithError("cannot create the trace file");
         return;
       }
+      trace.open(fd);
       rig.board.set_trace(&trace);
       const auto start = std::chrono::steady_clock::now();
       chip_read();

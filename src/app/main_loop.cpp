@@ -360,8 +360,10 @@ bool quit_confirmation() {
 
 void exit_sequence() {
   power_up();
-  settings_write();
+  // The socket is off again before the file is written: a write that fails waits
+  // three seconds on its message, and none of Tarn's writes holds the socket powered.
   power_off();
+  settings_write();
   write_control();
   menu_bar_close(menu_bar);
   close_program_screen();

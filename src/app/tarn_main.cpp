@@ -13,9 +13,11 @@
 #include "app/batch/batch_main.h"
 #include "app/cli.h"
 #include "chips/parallel/load_window.h"
+#include "app/file_roles.h"
 #include "app/main_loop.h"
 #include "hw/port.h"
 #include "platform/backend.h"
+#include "platform/file_writer.h"
 #include "platform/ncurses_presenter.h"
 #include "platform/pit.h"
 #include "platform/signals.h"
@@ -76,10 +78,14 @@ bool report_trace_error() {
   platform::raise_default(sig);
 }
 
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "tarn: %s\n", message.c_str());
+  return kExitUsage;
+}
+
 }  // namespace
 
-int tarn_main(int argc, char** argv) {
-  const CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+static int run_command(const CommandLine& cl) {
   // A command of the batch mode, checked and its file read before the board starts.
   BatchPrepared batch;
   switch (cl.action) {
@@ -94,10 +100,12 @@ int tarn_main(int argc, char** argv) {
                    cl.error.c_str());
       return kExitUsage;
     case CommandLine::Action::Batch:
+      if (std::string clash = file_role_clash(cl); !clash.empty()) return usage_error(clash);
       batch = batch_prepare(cl);
       if (!batch.job) return batch.status;
       break;
     case CommandLine::Action::Run:
+      if (std::string clash = file_role_clash(cl); !clash.empty()) return usage_error(clash);
       break;
   }
   const bool interactive = !batch.job;
@@ -156,4 +164,23 @@ int tarn_main(int argc, char** argv) {
     return interactive ? kExitFailure : batch_end(*batch.job, kExitUsage);
   }
   return interactive ? status : batch_end(*batch.job, status);
+}
+
+int tarn_main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor would be taken by the next
+  // file, and what was meant for it would go there (the port's file included).
+  platform::open_standard_descriptors();
+  const CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (cl.action != CommandLine::Action::Run) platform::watch_standard_output();
+  int status = run_command(cl);
+  // The results of a command are lost when standard output cannot take them (a full
+  // disk, a closed descriptor): that is an error, not a success. A chip failure keeps
+  // its own status. The interactive program's screen is not a result.
+  if (cl.action != CommandLine::Action::Run) {
+    if (std::string error; !platform::close_standard_output(error)) {
+      std::fprintf(stderr, "tarn: %s\n", error.c_str());
+      if (status == 0) status = kExitUsage;
+    }
+  }
+  return status;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_writer.h"
+
 enum class LoadOpen {
   Opened,
   Failed,      // cannot be opened (missing, no permission): errno tells why
@@ -16,23 +18,28 @@ enum class LoadOpen {
 // replaced after the file list was built is judged by what it is now.
 LoadOpen load_open(const std::string& name, FILE*& file);
 
-// A file being saved. A regular file (or a name not yet taken) is written to a new
-// file beside it, which takes the old file's mode and replaces it only once every
-// byte is written and on disk. Anything else the name leads to (a device, a FIFO) is
-// written directly. Symbolic links are followed: the file they lead to is written, the
-// links stay. The record is the stream's own state: it stays where it is while open.
+// A file being saved: the image is written into memory, then as a whole through the
+// program's file writer (platform/file_writer.h), which opened the name at the start.
+// A regular file (or a name not yet taken) is written to a new file beside it, which
+// takes the old file's mode and replaces it only once every byte is written and on
+// disk. Anything else the name leads to (a device, a FIFO) is written directly.
+// Symbolic links are written through: the file they lead to changes, the links stay.
 struct SaveFile {
-  FILE* file = nullptr;
-  std::string target;  // the file the data is for, links resolved
-  std::string temp;    // the new file beside it; empty when the target is written directly
-  int fd = -1;
-  int error = 0;  // errno value of the first write that failed
+  FILE* file = nullptr;  // the image, into memory
+  platform::FileWrite write;
+  char* data = nullptr;
+  size_t size = 0;
+  SaveFile() = default;
+  SaveFile(const SaveFile&) = delete;
+  SaveFile& operator=(const SaveFile&) = delete;
+  ~SaveFile() { close_stream(); }
+  void close_stream();
 };
 
 // 0 with save.file open for writing, else the errno value of the failure (nothing
 // created, nothing changed).
 int save_begin(const std::string& name, SaveFile& save);
-// Ends the save: 0 when every write, the flush, the sync and the close succeeded and
-// the new file has taken the target's place; else the errno value of the first
-// failure, the new file is removed and a target written beside is as it was.
+// Ends the save: 0 when every write, the sync and the close succeeded and the new file
+// has taken the target's place; else the errno value of the first failure, and a
+// target written beside is as it was.
 int save_finish(SaveFile& save);

@@ -21,6 +21,7 @@
 #include "buffer/pic_image.h"
 #include "buffer/records.h"
 #include "buffer/srec_save.h"
+#include "platform/file_writer.h"
 
 namespace {
 
@@ -448,47 +449,8 @@ FileResult read_whole_file(const std::string& path, std::string& content, size_t
   return {};
 }
 
-FileResult write_to_descriptor(int fd, std::string_view content, const std::string& path) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {errno_text("write", path)};
-    }
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 FileResult write_whole_file(const std::string& path, std::string_view content) {
-  if (path == "-") return write_to_descriptor(STDOUT_FILENO, content, "standard output");
-  struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return {"cannot write " + path + ": it is a directory"};
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return {errno_text("open", path)};
-    FileResult r = write_to_descriptor(fd, content, path);
-    ::close(fd);
-    return r;
-  }
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return {errno_text("create a file beside", path)};
-  // The new file gets the old one's permissions, or those a new file would get.
-  mode_t mode = exists ? (st.st_mode & 07777) : 0;
-  if (!exists) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  FileResult r = write_to_descriptor(fd, content, path);
-  if (r.ok() && ::fchmod(fd, mode) != 0) r = {errno_text("set the permissions of", path)};
-  if (r.ok() && ::fsync(fd) != 0) r = {errno_text("write", path)};
-  if (::close(fd) != 0 && r.ok()) r = {errno_text("write", path)};
-  if (r.ok() && ::rename(temp.c_str(), path.c_str()) != 0) r = {errno_text("replace", path)};
-  if (!r.ok()) ::unlink(temp.c_str());
-  return r;
+  return {platform::write_file(path, content).message};
 }
 
 FileResult parse_byte_image(std::string_view content, FileFormat format, uint32_t device_size,

@@ -63,14 +63,11 @@ struct PicWords {
 // `most` bytes is refused once that much is read (an endless one too).
 FileResult read_whole_file(const std::string& path, std::string& content,
                            size_t most = static_cast<size_t>(-1));
-// Writes content to the file, or to standard output for "-". A regular file is written
-// beside its target and renamed over it when complete, so a failed write leaves the old
-// file as it was; a file that exists but is not regular (a device, a pipe) is written
-// in place.
+// Writes content to the file, or to standard output for "-", through the program's one
+// file writer (platform/file_writer.h): a regular file is written beside its target and
+// renamed over it when complete, so a failed write leaves the old file as it was; a
+// device or a pipe is written directly.
 FileResult write_whole_file(const std::string& path, std::string_view content);
-
-// All of content to an open file descriptor; path names it in the message.
-FileResult write_to_descriptor(int fd, std::string_view content, const std::string& path);
 
 // The content of a file as a chip image. name is what messages call the file.
 FileResult parse_byte_image(std::string_view content, FileFormat format, uint32_t device_size,

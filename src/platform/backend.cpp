@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_writer.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/ppdev.h"
@@ -84,8 +85,17 @@ std::string g_trace_error;               // of the trace the last stop closed
 bool open_trace(const BackendOptions& options, std::string& error) {
   error.clear();
   if (options.trace_file.empty()) return true;
+  // Opened through the checks of every file Tarn writes, and written in place: a log,
+  // not a saved image.
+  bool created = false;
+  WriteResult result;
+  const int fd = open_in_place(options.trace_file, InPlace::Log, created, result);
+  if (fd < 0) {
+    error = "the trace: " + result.message;
+    return false;
+  }
   g_backend.trace = std::make_unique<sim::Trace>();
-  if (!g_backend.trace->open(options.trace_file, error)) return false;
+  g_backend.trace->open(fd, options.trace_file);
   g_trace = g_backend.trace.get();
   return true;
 }

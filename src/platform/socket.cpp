@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_writer.h"
 #include "platform/sim_port.h"
 #include "platform/socket.h"
 #include "sim/chip.h"
@@ -31,16 +32,15 @@ namespace {
 // The file of --socket=TYPE:FILE, locked for the run so that a second Tarn cannot
 // load it, change nothing and write it back over the first one's work.
 //
-// It is saved the way a file should be: the chip's bytes, then whatever the file held
-// beyond the chip's size, into a new file beside it with the old one's mode, renamed
-// over it when complete. At start the program checks that this will work (the file is
-// a regular file, it and its directory are writable) and refuses otherwise, rather
-// than losing the run's work at the end. A file or directory without any write
-// permission is taken as meant to stay unchanged, even by root.
+// It is opened (or created, empty) through the file writer's checks, and saved through
+// the writer: the chip's bytes, then whatever the file held beyond the chip's size. At
+// start the program checks that the save will work (a regular file it may write, in a
+// folder that takes the new file) and refuses otherwise, rather than losing the run's
+// work at the end. A file or folder without any write permission is taken as meant to
+// stay unchanged, even by root.
 class SocketFile {
  public:
   std::vector<uint8_t> loaded;  // the chip's contents after the load
-  bool whole = false;           // the file held at least the chip's size
   bool saved = false;
   std::string protection_mark;  // FILE.protected, for a 28C: present while it is protected
   bool protected_at_load = false;
@@ -51,11 +51,10 @@ class SocketFile {
     if (this != &o) {
       close();
       loaded = std::move(o.loaded);
-      whole = o.whole;
       saved = o.saved;
       protection_mark = std::move(o.protection_mark);
       protected_at_load = o.protected_at_load;
-      target_ = std::move(o.target_);
+      path_ = std::move(o.path_);
       fd_ = o.fd_;
       created_ = o.created_;
       o.fd_ = -1;
@@ -66,26 +65,20 @@ class SocketFile {
   ~SocketFile() { close(); }
 
   bool is_open() const { return fd_ >= 0; }
+  bool created() const { return created_; }
 
   // Opens (or creates, empty) and locks the file, and reads it. False, with the
   // message in error.
   bool open(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     close();
-    if (!resolve(path, error)) return false;
-    const std::string dir = directory_of(target_);
-    fd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd_ < 0 && errno == ENOENT) {
-      if (!check_directory(dir, path, error)) return false;
-      fd_ = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      created_ = fd_ >= 0;
+    path_ = path;
+    WriteResult opened;
+    fd_ = open_in_place(path, InPlace::Keep, created_, opened);
+    if (fd_ < 0) {
+      error = opened.message;
+      return false;
     }
-    if (fd_ < 0) return fail(error, path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return fail(error, path + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail(error, path + " is not a regular file");
-    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0)
-      return fail(error, path + " is read-only: the chip's contents could not be saved in it");
-    if (!check_directory(dir, path, error)) {
+    if (!check_directory(path, error)) {
       close();
       return false;
     }
@@ -98,75 +91,54 @@ class SocketFile {
     return true;
   }
 
-  // Writes bytes (and the file's tail beyond them) beside the file, then over it.
-  // False, with the message in error.
+  // Writes bytes and the file's tail beyond them through the writer. False, with the
+  // message in error.
   bool save(const std::vector<uint8_t>& bytes, std::string& error) {
-    const std::string message = "cannot save the socket file " + target_ + ": ";
     auto failed = [&](int errno_value) {
-      error = message + std::strerror(errno_value);
+      error = "cannot save the socket file " + path_ + ": " + std::strerror(errno_value);
       return false;
     };
     struct stat st {};
     if (fstat(fd_, &st) != 0) return failed(errno);
-    std::vector<uint8_t> tail;
+    std::string content(bytes.begin(), bytes.end());
     if (static_cast<uint64_t>(st.st_size) > bytes.size()) {
-      tail.resize(static_cast<size_t>(st.st_size) - bytes.size());
+      std::string tail(static_cast<size_t>(st.st_size) - bytes.size(), '\0');
       const ssize_t n = pread(fd_, tail.data(), tail.size(), static_cast<off_t>(bytes.size()));
       if (n < 0) return failed(errno);
-      tail.resize(static_cast<size_t>(n));
+      content.append(tail.data(), static_cast<size_t>(n));
     }
-    std::string temp = directory_of(target_) + "/." + base_of(target_) + ".XXXXXX";
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) return failed(errno);
-    bool ok = write_all(out, bytes) && write_all(out, tail);
-    ok = ok && fchmod(out, st.st_mode & 07777) == 0;
-    if (ok && geteuid() == 0) (void)!fchown(out, st.st_uid, st.st_gid);
-    ok = ok && fsync(out) == 0;
-    const int write_errno = errno;
-    ok = ::close(out) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target_.c_str()) == 0) {
-      error.clear();
-      return true;
+    const WriteResult written = write_file(path_, content);
+    if (!written.ok()) {
+      error = "cannot save the socket file: " + written.message;
+      return false;
     }
-    const int rename_errno = ok ? errno : write_errno;
-    std::remove(temp.c_str());
-    return failed(rename_errno);
+    error.clear();
+    return true;
   }
 
   // Unlocks; a file made at start and never saved goes again.
   void close() {
     if (fd_ < 0) return;
-    if (created_ && !saved) ::unlink(target_.c_str());
+    if (created_ && !saved) remove_created(path_, fd_);
     ::close(fd_);
     fd_ = -1;
     created_ = false;
   }
 
  private:
-  static std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-  }
-  static std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-  // The file a save replaces: a symbolic link is followed, so that the link stays.
-  bool resolve(const std::string& path, std::string& error) {
-    target_ = path;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  // The folder of the file takes the new file the save makes beside it. A folder
+  // without any write permission is refused even where the file could be written in
+  // place: the chip's contents are then kept whole or not at all.
+  static bool check_directory(const std::string& path, std::string& error) {
     char* real = realpath(path.c_str(), nullptr);
     if (!real) {
-      error = path + ": the link leads nowhere (" + std::strerror(errno) + ")";
+      error = path + ": " + std::strerror(errno);
       return false;
     }
-    target_ = real;
+    std::string dir = real;
     std::free(real);
-    return true;
-  }
-
-  // A new file can be made beside the target, as the save will make one.
-  static bool check_directory(const std::string& dir, const std::string& path, std::string& error) {
+    dir = dir.substr(0, dir.rfind('/'));
+    if (dir.empty()) dir = "/";
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) {
       error = path + ": " + std::strerror(errno);
@@ -176,14 +148,6 @@ class SocketFile {
       error = "the directory of " + path + " is read-only: the chip's contents could not be saved";
       return false;
     }
-    std::string probe = dir + "/.tarn-probe.XXXXXX";
-    const int fd = mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) {
-      error = "cannot create files beside " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
     return true;
   }
 
@@ -206,18 +170,7 @@ class SocketFile {
     }
   }
 
-  static bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  std::string target_;
+  std::string path_;
   int fd_ = -1;
   bool created_ = false;
 };
@@ -233,14 +186,9 @@ bool mark_exists(const std::string& path) {
 
 // Creates (empty) or removes the mark. The one place the mark is written.
 bool write_protection_mark(const std::string& path, bool on, std::string& error) {
-  if (on) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 && ::close(fd) == 0) return true;
-  } else if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
-    return true;
-  }
-  error = "cannot " + std::string(on ? "create " : "remove ") + path + ": " + std::strerror(errno);
-  return false;
+  const platform::WriteResult r = on ? platform::write_file(path, "") : platform::remove_file(path);
+  if (!r.ok()) error = r.message;
+  return r.ok();
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -344,7 +292,6 @@ bool socket_fix(std::string_view socket_arg, std::string& error) {
     if (!kept.open(file, bytes, error)) return failed("--socket: " + error);
     if (!bytes.empty()) chip->load_contents(bytes);
     kept.loaded = chip->contents();
-    kept.whole = bytes.size() >= kept.loaded.size();
     if (sim::Eeprom28* c = protectable(chip.get())) {
       kept.protection_mark = file + ".protected";
       kept.protected_at_load = c->protection = mark_exists(kept.protection_mark);
@@ -363,8 +310,10 @@ bool socket_save(std::string& error) {
   error.clear();
   if (!g_fixed || !g_file.is_open() || !g_board || !g_board->chip()) return true;
   const std::vector<uint8_t> bytes = g_board->chip()->contents();
-  // Nothing changed and the file holds the chip already: the file stays as it is.
-  g_file.saved = (bytes == g_file.loaded && g_file.whole) || g_file.save(bytes, error);
+  // Written back only when the chip's contents changed: a read, a blank check or a
+  // compare leaves the file as it was, also one shorter than the chip. A file made at
+  // start takes the chip in any case.
+  g_file.saved = (bytes == g_file.loaded && !g_file.created()) || g_file.save(bytes, error);
   if (sim::Eeprom28* c = protectable(g_board->chip()); c && g_file.saved && !g_file.protection_mark.empty()) {
     (void)c->busy(g_board->now());  // a write cycle that ended by now has taken effect
     if (c->protection != g_file.protected_at_load)

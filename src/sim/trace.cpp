@@ -77,21 +77,10 @@ char* decimal(uint64_t v, char* end) {
 
 Trace::~Trace() { close(); }
 
-bool Trace::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    close();
-    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return open_fd(fd, path, error);
-}
-
-bool Trace::open_fd(int fd, const std::string& name, std::string& error) {
+void Trace::open(int fd, std::string name) {
   close();
-  error.clear();
   error_.clear();
-  name_ = name;
+  name_ = std::move(name);
   // The spare chunks, touched now: no page of them is first used inside a sector load.
   while (chunks_.size() < kSpareChunks) {
     chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
@@ -132,7 +121,6 @@ bool Trace::open_fd(int fd, const std::string& name, std::string& error) {
   put(header.data(), header.size());
   set_stamp(0);  // the header's #0
   key_ = kNoKey;
-  return true;
 }
 
 // The chunk being filled goes to the writer; the next comes from the spare ones, or

@@ -71,11 +71,9 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // Creates the file and writes the header. False, with the message in error.
-  bool open(const std::string& path, std::string& error);
-  // The same on a file opened by the caller (the trace owns fd from here on and closes
-  // it); name is the file's name for messages.
-  bool open_fd(int fd, const std::string& name, std::string& error);
+  // Takes the open file (a descriptor it closes from here on) and writes the header;
+  // name is the file's name for messages.
+  void open(int fd, std::string name = "");
   // Writes out what is buffered and closes the file (also when the program unwinds
   // after a signal, so that the file ends with the last state of the lines).
   void close();

@@ -143,9 +143,7 @@ TEST_F(FileIoTest, NamesThatCannotTakeTheSaveAreAskedAgain) {
   ASSERT_EQ(mkfifo("pipe.bin", 0644), 0);  // no reader: a write would wait for ever
   fs::create_directory("dir.bin");
   write_file("locked.bin", "old contents");
-  chmod("locked.bin", 0444);
-  // As root every file can be written: the locked file is then simply replaced.
-  const bool locked = access("locked.bin", W_OK) != 0;
+  chmod("locked.bin", 0444);  // refused for everyone, root included
   answer_prompts({"pipe", "dir", "locked", "img"});
   alarm(10);  // a save that waits for the FIFO's reader ends the test run
   bin_save();
@@ -154,14 +152,9 @@ TEST_F(FileIoTest, NamesThatCannotTakeTheSaveAreAskedAgain) {
   EXPECT_TRUE(fs::is_fifo("pipe.bin"));
   EXPECT_TRUE(fs::is_directory("dir.bin"));
   const std::string image = written(bin_write_image);
-  if (locked) {
-    EXPECT_EQ(read_file("locked.bin"), "old contents");
-    EXPECT_EQ(read_file("img.bin"), image);
-    EXPECT_EQ(entries(), (std::set<std::string>{"locked.bin", "pipe.bin", "dir.bin", "img.bin"}));
-  } else {
-    EXPECT_EQ(read_file("locked.bin"), image);
-    EXPECT_EQ(entries(), (std::set<std::string>{"locked.bin", "pipe.bin", "dir.bin"}));
-  }
+  EXPECT_EQ(read_file("locked.bin"), "old contents");
+  EXPECT_EQ(read_file("img.bin"), image);
+  EXPECT_EQ(entries(), (std::set<std::string>{"locked.bin", "pipe.bin", "dir.bin", "img.bin"}));
 }
 
 TEST_F(FileIoTest, FifoWhoseReaderLeavesFailsTheSave) {

@@ -200,15 +200,20 @@ TEST_F(ImageFileTest, FilesAreReadAndWrittenWhole) {
   ASSERT_TRUE(std::filesystem::create_directory("d"));
   EXPECT_FALSE(write_whole_file("d", "x").ok());
   EXPECT_TRUE(std::filesystem::is_directory("d"));
+  // A pipe is written as it is (opened by its name under /dev/fd).
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  ASSERT_TRUE(write_to_descriptor(ends[1], "piped", "pipe").ok());
+  ASSERT_TRUE(write_whole_file("/dev/fd/" + std::to_string(ends[1]), "piped").ok());
   close(ends[1]);
   char got[8] = {};
   EXPECT_EQ(read(ends[0], got, sizeof got), 5);
   EXPECT_STREQ(got, "piped");
   close(ends[0]);
-  EXPECT_EQ(write_to_descriptor(-1, "x", "out").error, "cannot write out: Bad file descriptor");
+  // A FIFO nobody reads is refused at once, with the reason.
+  ASSERT_EQ(mkfifo("fifo.bin", 0644), 0);
+  r = write_whole_file("fifo.bin", "x");
+  EXPECT_NE(r.error.find("cannot write fifo.bin: No such device or address"), std::string::npos) << r.error;
+  ASSERT_EQ(unlink("fifo.bin"), 0);
 
   // Nothing is left beside the targets.
   int entries = 0;

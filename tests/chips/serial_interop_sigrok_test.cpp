@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,8 +54,9 @@ struct TempDir {
 // One routine run with the board's lines traced into a VCD file.
 void traced_run(Rig& rig, const std::string& file, void (*routine)()) {
   sim::Trace trace;
-  std::string error;
-  ASSERT_TRUE(trace.open(file, error)) << error;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0) << file;
+  trace.open(fd);
   rig.board.set_trace(&trace);
   routine();
   rig.board.set_trace(nullptr);

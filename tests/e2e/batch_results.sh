@@ -30,7 +30,8 @@ while IFS='|' read -r device size address mask shown; do
   cmp -s out.bin "chip-$device.bin" || fail "$device: the file is not the majority of the passes"
   # One pass sees nothing wrong; a verify over two passes meets the inverted read.
   batch 0 read "$device" one.bin --socket="$device:chip-$device.bin" --sim-fault=flaky:$(printf %X "$address"):$(printf %X "$mask")
-  batch 1 verify "$device" "chip-$device.bin" --passes=2 --socket="$device:chip-$device.bin" \
+  cp "chip-$device.bin" "want-$device.bin"  # the --socket file is no input of the same run
+  batch 1 verify "$device" "want-$device.bin" --passes=2 --socket="$device:chip-$device.bin" \
     --sim-fault=flaky:$(printf %X "$address"):$(printf %X "$mask")
   err_has "verify failed"
 done <<'CASES'

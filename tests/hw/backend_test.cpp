@@ -258,14 +258,22 @@ TEST_F(SocketFile, ALongerFileKeepsItsTailAndModeWhenTheChipChanged) {
 }
 
 TEST_F(SocketFile, AnUnchangedChipLeavesTheFileAsItWas) {
-  write_file(file, std::string(100, '\x22'));  // shorter than the chip: loaded as far as it goes
+  // Shorter than the chip: loaded as far as it goes, and not rewritten to the chip's
+  // size when nothing changed.
+  write_file(file, std::string(100, '\x22'));
+  const ino_t before = inode_of(file);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(start("24C16:" + file), "");
+    EXPECT_EQ(stop(), "");
+    EXPECT_EQ(read_file(file), std::string(100, '\x22'));
+    EXPECT_EQ(inode_of(file), before);
+  }
+  // A change is saved: the chip's whole contents.
   ASSERT_EQ(start("24C16:" + file), "");
+  poke(0, 0x21);
   EXPECT_EQ(stop(), "");
-  EXPECT_EQ(read_file(file).size(), 2048u);  // the file did not hold the chip: written once
-  const ino_t written = inode_of(file);
-  ASSERT_EQ(start("24c16:" + file), "");
-  EXPECT_EQ(stop(), "");
-  EXPECT_EQ(inode_of(file), written);
+  EXPECT_EQ(read_file(file).size(), 2048u);
+  EXPECT_EQ(read_file(file)[0], '\x21');
 }
 
 TEST_F(SocketFile, AFileThatCouldNotBeSavedIsRefusedAtStart) {

@@ -135,6 +135,13 @@ __attribute__((constructor)) void start() {
   const char* path = std::getenv("FAKE_PPDEV_LOG");
   if (!path) return;
   g_log_fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Out of the way of the standard descriptors: this runs before the program's main,
+  // and a test that starts it with 0, 1 or 2 closed must find them closed.
+  if (g_log_fd >= 0 && g_log_fd < 3) {
+    const int high = fcntl(g_log_fd, F_DUPFD_CLOEXEC, 10);
+    close(g_log_fd);
+    g_log_fd = high;
+  }
   if (g_log_fd >= 0) grow();
 }
 

@@ -1,5 +1,6 @@
 // The VCD trace of the board's lines.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,9 +65,14 @@ struct TraceTest : ::testing::Test {
                      std::to_string(getpid()) + ".vcd";
   sim::Board board;
   sim::Trace trace;
+  // The trace takes an open descriptor; the program opens it through its file checks.
+  void open_trace() {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << path;
+    trace.open(fd);
+  }
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(trace.open(path, error)) << error;
+    open_trace();
     board.set_trace(&trace);
   }
   void TearDown() override { if (!getenv("KEEP_VCD")) std::remove(path.c_str()); }
@@ -127,8 +133,7 @@ TEST_F(TraceTest, LongTraceKeepsEveryChangeInOrder) {
 // carries into them (through nines, and not), up to the largest time, and a time that would go back is held at the last one.
 TEST_F(TraceTest, TimeStampsAreTheirTimesInDecimal) {
   board.set_trace(nullptr);
-  std::string error;
-  ASSERT_TRUE(trace.open(path, error)) << error;  // anew, without the board's first sample
+  open_trace();  // anew, without the board's first sample
   const std::vector<uint64_t> times = {1,          9,           10,          99,          100,
                                        9999,       10000,       10001,       10099,       19999,
                                        20000,      20000,       99999999,    100000000,   100000042,

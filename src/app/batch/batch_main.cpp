@@ -33,6 +33,7 @@
 #include "hw/hardware_test.h"
 #include "hw/port.h"
 #include "platform/pit.h"
+#include "platform/file_writer.h"
 #include "platform/signals.h"
 #include "shell/state.h"
 
@@ -43,6 +44,7 @@ struct BatchJob {
   ByteImage bytes;                      // write, verify: the file, byte-wide parts
   PicWords words;                       // write, verify: the file, PICs
   BatchResult result;
+  platform::FileWrite output;           // read: opened before the chip is read
 };
 
 BatchPrepared::BatchPrepared() = default;
@@ -603,20 +605,22 @@ int Runner::check() {
 
 int Runner::read() {
   if (!read_passes()) return kExitFailure;
-  FileResult result;
+  // The output was opened and checked before the board started.
+  const FileFormat format = r_.format == FileFormat::Auto ? file_format_for_name(r_.file()) : r_.format;
+  std::string text;
   ImageSums sums;
   if (is_pic(device())) {
     const std::span<const uint16_t> words(pic_image, kPicImageWords);
-    result = save_pic_image(r_.file(), r_.format, words, device_pic_layout(device()));
+    text = pic_image_text(format, words, device_pic_layout(device()));
     const std::string binary = pic_image_text(FileFormat::Binary, words, device_pic_layout(device()));
     sums = image_sums(std::span(reinterpret_cast<const uint8_t*>(binary.data()), binary.size()));
   } else {
     std::vector<uint8_t> bytes(ps.device_size);
     for (uint32_t i = 0; i < ps.device_size; ++i) bytes[i] = buffer_get_byte(i);
-    result = save_byte_image(r_.file(), r_.format, bytes);
+    text = byte_image_text(format, bytes);
     sums = image_sums(bytes);
   }
-  if (!result.ok()) return usage_error(result.error);
+  if (const platform::WriteResult w = job_.output.finish(text); !w.ok()) return usage_error(w.message);
   result_.sums = sums;
   if (!result_.unstable.empty()) {
     report_unstable();
@@ -834,6 +838,13 @@ void prepare(const CommandLine& cl, BatchPrepared& p) {
     if ((p.status = check_settings(*job)) != 0) return;
     if ((r.command == Command::Write || r.command == Command::Verify) && (p.status = load_file(*job)) != 0)
       return;
+    // A read that could not save what it read fails before the chip is inserted.
+    if (r.command == Command::Read) {
+      if (const platform::WriteResult w = job->output.begin(r.file()); !w.ok()) {
+        p.status = usage_error(w.message);
+        return;
+      }
+    }
   }
   job->result.command = r.command;
   job->result.device = job->device ? job->device->name : "";
