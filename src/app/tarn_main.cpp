@@ -150,7 +150,7 @@ static int run_command(const CommandLine& cl) {
   stop_terminal();
   // The screen kept its windows: loads the system cut are told now that it is gone.
   if (interactive && cut_loads_reloaded() != 0)
-    std::fprintf(stderr, "tarn: %s\n", cut_loads_note(cut_loads_reloaded()).c_str());
+    std::fprintf(stderr, "tarn: %s\n", cut_loads_note().c_str());
   std::string error;
   const bool stopped = stop_backend(error);
   // A signal while the program was ending: the socket is off, end as it meant.

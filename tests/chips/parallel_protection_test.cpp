@@ -81,7 +81,9 @@ TEST(Protection, UnprotectSendsOneLoadAndPlainWritesTakeAgain) {
 }
 
 // The window is what the chip checks: on a port twice as slow the same sequence is cut
-// into data bytes, which a protected chip refuses, and the check says so.
+// into data bytes, which a protected chip refuses. The routine times each load, sends
+// it again until the reload limit and then says it was cut, with gaps of the slow
+// port's byte time; no plain write follows.
 TEST(Protection, ASequenceSlowerThanTheLoadWindowDoesNotTake) {
   RoutineRig rig;
   sim::Eeprom28* chip = protected_chip(rig, "28C256");
@@ -90,10 +92,17 @@ TEST(Protection, ASequenceSlowerThanTheLoadWindowDoesNotTake) {
   rig.board.set_access_time(2000);
   const UnprotectResult r = eeprom28_unprotect();
   EXPECT_TRUE(chip->protection);
-  EXPECT_FALSE(r.check.took());
-  EXPECT_TRUE(r.check.write_cycle) << "the refused write still runs a write cycle";
+  unsigned narrowest = 0, widest = 0;
+  ASSERT_EQ(std::sscanf(r.cut.c_str(), "the disable sequence %*s %*s %*s %*s %*s %*s cut 11 times, gaps %u-%u us",
+                        &narrowest, &widest),
+            2)
+      << r.cut;
+  EXPECT_GT(narrowest, kLoadWindow / sim::kUs);
+  EXPECT_LT(widest, 2 * kLoadWindow / sim::kUs);
+  EXPECT_FALSE(r.check.write_cycle) << "no plain write after a sequence that never held";
   EXPECT_FALSE(r.restored);
   EXPECT_EQ(chip->contents(), before);
+  rig.expect_clean_end();
 }
 
 // The enable sequence alone takes effect at the end of its write cycle; the contents

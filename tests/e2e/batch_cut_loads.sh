@@ -2,7 +2,8 @@
 # --sim-fault=preempt (the board's clock jumps before one byte's strobe), and on the
 # real-board path through the ppdev stand-in, which sleeps inside one write strobe.
 # Either way the sector is loaded again, the chip verifies and stderr counts the
-# reload. Then tarn check --timing through the stand-in and on the simulated board.
+# reload. The 28C's protection sequences the same way, through a socket file. Then
+# tarn check --timing through the stand-in and on the simulated board.
 . "$(dirname "$0")/batch_lib.bash"
 : "${TARN_BUILD:?TARN_BUILD must name the build directory}"
 SHIM="$TARN_BUILD/test_tools/libfake_ppdev.so"
@@ -24,6 +25,57 @@ CASES
 # Without the fault nothing is said about loads.
 batch 0 write at29c256 image.bin
 ! grep -q "cut by the system" err || fail "a write without a cut load reported one: $(cat err)"
+
+# The 28C protection sequences, the chip kept in a socket file with its protection
+# mark beside it. The first strobe at 5555 opens a sequence, so a jump before it cuts
+# nothing; one before the strobe at 2AAA (0AAA on the 28C65) cuts the sequence after
+# its first byte: it is sent again, and the chip ends as the command asks.
+pattern_bytes 23 3000 > eeprom.bin
+while read -r device first second; do
+  [ -n "$device" ] || continue
+  socket="--socket=$device:$device.chip"
+  batch 0 "$socket" write "$device" eeprom.bin
+  batch 0 "$socket" protect "$device"
+  [ -e "$device.chip.protected" ] || fail "$device: protect left no mark"
+  cp "$device.chip" before.chip
+  batch 0 "$socket" --sim-fault=preempt:"$first":200 unprotect "$device"
+  ! grep -q "cut by the system" err || fail "$device: a jump before the first command byte cut the sequence: $(cat err)"
+  batch 0 "$socket" protect "$device"
+  batch 0 "$socket" --sim-fault=preempt:"$second":200 unprotect "$device"
+  err_has "tarn: 1 protection sequence cut by the system and sent again"
+  err_has "plain writes take again"
+  [ ! -e "$device.chip.protected" ] || fail "$device: the chip is still protected after the resent sequence"
+  cmp -s before.chip "$device.chip" || fail "$device: unprotect changed the contents"
+  batch 0 "$socket" write "$device" eeprom.bin
+  # The enable sequence, cut and sent again: a plain write is refused afterwards; the
+  # count is in --json.
+  batch 0 "$socket" --json --sim-fault=preempt:"$second":200 protect "$device"
+  grep -q '"cut_loads_reloaded":1[,}]' out || fail "$device: --json lacks the count: $(cat out)"
+  err_has "1 protection sequence cut by the system and sent again"
+  [ -e "$device.chip.protected" ] || fail "$device: the resent enable sequence left no mark"
+  batch 1 "$socket" write "$device" eeprom.bin
+  err_has "software data protection is on"
+  # write --unprotect with the sequence cut: written and compared.
+  batch 0 "$socket" --sim-fault=preempt:"$second":5000 write --unprotect "$device" eeprom.bin
+  err_has "1 protection sequence cut by the system and sent again"
+  err_has "comparing chip"
+done <<'CASES'
+28C256 5555 2AAA
+28C65 1555 0AAA
+28C040 5555 2AAA
+CASES
+# Where a 28C has no sequence for the fault to reach, it is refused.
+while IFS='|' read -r args message; do
+  [ -n "$args" ] || continue
+  # shellcheck disable=SC2086
+  batch 2 $args
+  err_has "$message"
+done <<'CASES'
+--sim-fault=preempt:2AAA:200 write 28C256 eeprom.bin|reaches a write of the 28C256 only through its protection sequences
+--sim-fault=preempt:0AAA:200 write 28C128 eeprom.bin|--sim-fault=preempt on a 28C is for the 28C65, 28C256, 28C010 and 28C040
+--sim-fault=preempt:2AAA:200 read 28C256 out.bin|--sim-fault=preempt has no use in a read of the 28C256
+--sim-fault=preempt:8000:200 unprotect 28C256|beyond the chip
+CASES
 
 # The real-board path: the stand-in sleeps 3 ms inside the strobe of 0x85, in the
 # AT29C256's sector at 0x80. The stand-in reads 0xFF everywhere, so a file of 0xFF

@@ -135,9 +135,18 @@ std::string protection_refusal(const BatchRequest& r, const BatchDevice& d) {
       return std::string(name) + " is for " + parts + ", not the " + d.name +
              " (no software data protection on record)";
   }
-  for (const SimFault& f : r.faults)
+  for (const SimFault& f : r.faults) {
     if (f.kind == FaultKind::Protected && !has)
       return "--sim-fault=protected is for " + std::string(parts) + ", not the " + d.name;
+    // On a 28C only the protection sequences are loads that a preemption can cut.
+    if (f.kind != FaultKind::Preempt || d.group != DeviceGroup::Eeprom28C) continue;
+    if (!has)
+      return "--sim-fault=preempt on a 28C is for " + std::string(parts) + " (their protection sequences), not the " +
+             d.name;
+    if (r.command == Command::Write && !r.protect && !r.unprotect)
+      return "--sim-fault=preempt reaches a write of the " + d.name +
+             " only through its protection sequences: give --unprotect or --protect";
+  }
   return "";
 }
 
@@ -250,7 +259,7 @@ class Runner {
   bool pic_protected() const;
   bool unprotect_chip();
   bool plain_writes_take();
-  void protect_chip();
+  bool protect_chip();
 
   // The first difference the check finds: "what at ADDRESS: chip C, file F".
   void note_id(const ChipId& id, const IdCheck& c) { ::note_id(result_, id, c); }
@@ -694,6 +703,10 @@ int Runner::id() {
 // The disable sequence and the check that a plain write takes again.
 bool Runner::unprotect_chip() {
   const UnprotectResult u = eeprom28_unprotect();
+  if (!u.cut.empty()) {
+    front_.fail("unprotect failed: " + u.cut);
+    return false;
+  }
   const PlainWrite& w = u.check;
   if (!w.took()) {
     front_.fail("unprotect failed: " +
@@ -724,15 +737,16 @@ bool Runner::plain_writes_take() {
   return false;
 }
 
-void Runner::protect_chip() {
-  eeprom28_protect();
+bool Runner::protect_chip() {
+  if (const std::string cut = eeprom28_protect(); !cut.empty()) {
+    front_.fail("protect failed: " + cut);
+    return false;
+  }
   out_.note("software data protection on: plain writes are refused until tarn unprotect");
+  return true;
 }
 
-int Runner::protect() {
-  protect_chip();
-  return status();
-}
+int Runner::protect() { return protect_chip() ? status() : kExitFailure; }
 
 int Runner::unprotect() { return unprotect_chip() ? 0 : kExitFailure; }
 
@@ -760,7 +774,7 @@ int Runner::write() {
     return 0;
   }
   if (!r_.no_verify && verify() != 0) return kExitFailure;
-  if (r_.protect) protect_chip();
+  if (r_.protect && !protect_chip()) return kExitFailure;
   return status();
 }
 
@@ -908,7 +922,7 @@ int batch_run(BatchJob& job) {
   power_off();
   BatchResult& result = job.result;
   result.cut_loads_reloaded = cut_loads_reloaded();
-  if (result.cut_loads_reloaded != 0) out.note(cut_loads_note(result.cut_loads_reloaded));
+  if (result.cut_loads_reloaded != 0) out.note(cut_loads_note());
   result.board_ns = platform::clock().now_ns() - board_from;
   result.wall_ns = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall_from).count());

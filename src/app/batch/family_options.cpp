@@ -64,7 +64,9 @@ constexpr FamilyUse kUses[] = {
     {"--sim-fault=no-board", kAll, kChip | command_bit(C::Check), "devices"},
     {"--sim-fault=protected", group_bit(G::Eeprom28C),
      commands_of({C::Read, C::Write, C::Verify, C::Protect, C::Unprotect}), "28C EEPROMs"},
-    {"--sim-fault=preempt", group_bit(G::FlashAT29C), command_bit(C::Write), "AT29C flash parts"},
+    // The 28C's protection sequences are the loads it may cut there (protection_refusal).
+    {"--sim-fault=preempt", groups({G::FlashAT29C, G::Eeprom28C}), commands_of({C::Write, C::Protect, C::Unprotect}),
+     "AT29C flash parts and the 28C EEPROMs with software data protection"},
     {"--sim-fault=flaky", kParallel | kI2c | group_bit(G::Microwire93C), kCells,
      "byte-wide parts and serial EEPROMs"},
 };

@@ -38,7 +38,7 @@ struct BatchResult {
   std::optional<ImageSums> sums;
   uint32_t passes = 1;
   std::vector<PassDifference> unstable;
-  uint32_t cut_loads_reloaded = 0;  // AT29C sector loads cut by the system and loaded again
+  uint32_t cut_loads_reloaded = 0;  // AT29C sector loads and 28C protection sequences cut and sent again
   uint64_t board_ns = 0, wall_ns = 0;
   int status = 0;
 

@@ -1,9 +1,7 @@
 // AT29C sector flash: written a sector at a time under software data protection
 // (each sector's load opened by the protected-write prefix, then left to the chip's
 // own write cycle), product identification, and the chip-erase command.
-#include <algorithm>
 #include <cstdio>
-#include <span>
 
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
@@ -65,11 +63,9 @@ void load_sector(uint32_t first, uint32_t count) {
 // The sector's load was cut every time: what the person is told, with the narrowest
 // and the widest of the loads' gaps.
 void report_cut_sector(uint32_t address, const LoadOutcome& outcome) {
-  const auto gaps = std::span(outcome.widest_us).first(static_cast<size_t>(outcome.loads));
-  const auto [narrowest, widest] = std::minmax_element(gaps.begin(), gaps.end());
   char text[kFailureTextSize];
-  std::snprintf(text, sizeof text, "Sector 0x%lX cut %d times, gaps %u-%u us",
-                static_cast<unsigned long>(address), outcome.loads, unsigned{*narrowest}, unsigned{*widest});
+  std::snprintf(text, sizeof text, "Sector 0x%lX %s", static_cast<unsigned long>(address),
+                cut_load_text(outcome).c_str());
   power_off();
   say(Pane::Progress, {Said::Failure, text, address});
   routine_beep();

@@ -13,7 +13,10 @@
 //                                         [] { wait the chip's write cycle; });
 //   wait the write cycle as after every load (the chip writes what it took of the
 //   last load either way);
-//   if (!o.held) report o.widest_us[0 .. o.loads-1] for the load's address.
+//   if (!o.held) report cut_load_text(o) for the load's address.
+//
+// A protection sequence passes LoadKind::Sequence, so that the note after the run
+// tells sequences sent again from sector loads.
 //
 // When no load is cut nothing but the clock reads is added: the lines, their order
 // and the board's time stay those of the load as sent.
@@ -53,6 +56,8 @@ class StrobeTimes {
 // The load being timed now, or nullptr.
 extern StrobeTimes* g_strobe_times;
 
+enum class LoadKind : uint8_t { Sector, Sequence };
+
 struct LoadOutcome {
   bool held = true;  // the last load sent held
   int loads = 0;     // loads sent (1 when the first held)
@@ -63,13 +68,21 @@ struct LoadOutcome {
 // Sends a load by load(); while it was cut, waits by write_wait() and sends it again,
 // up to kLoadReloadLimit times. Each load sent again counts in cut_loads_reloaded().
 template <typename Load, typename Wait>
-LoadOutcome load_until_held(Load&& load, Wait&& write_wait);
+LoadOutcome load_until_held(Load&& load, Wait&& write_wait, LoadKind kind = LoadKind::Sector);
 
-// Loads sent again since the count was last reset (for the user, after the run).
+// "cut 11 times, gaps 2063-2071 us": the loads sent and the narrowest and widest of
+// their gaps, for the report of a load that never held.
+std::string cut_load_text(const LoadOutcome& outcome);
+
+// Loads sent again since the count was last reset (for the user, after the run): all
+// of them, and the protection sequences among them.
 uint32_t cut_loads_reloaded();
+uint32_t cut_sequences_resent();
 void reset_cut_loads();
-// "3 sector loads cut by the system and loaded again", for stderr after the run.
-std::string cut_loads_note(uint32_t reloads);
+// "3 sector loads cut by the system and loaded again", "1 protection sequence cut by
+// the system and sent again" (both, when both were), for stderr after the run; the
+// counts since the last reset.
+std::string cut_loads_note();
 
 // ---- implementation ------------------------------------------------------------------
 
@@ -77,6 +90,7 @@ namespace load_window_detail {
 // The widest gap of one load as the outcome keeps it; true when the load held.
 bool load_held(const StrobeTimes& times, LoadOutcome& outcome);
 void count_reload();
+void count_sequence();
 // Times the strobes of write_cycle() while it lives.
 struct Timing {
   StrobeTimes times;
@@ -89,7 +103,7 @@ struct Timing {
 }  // namespace load_window_detail
 
 template <typename Load, typename Wait>
-LoadOutcome load_until_held(Load&& load, Wait&& write_wait) {
+LoadOutcome load_until_held(Load&& load, Wait&& write_wait, LoadKind kind) {
   LoadOutcome outcome;
   for (;;) {
     bool held;
@@ -105,5 +119,6 @@ LoadOutcome load_until_held(Load&& load, Wait&& write_wait) {
     }
     write_wait();
     load_window_detail::count_reload();
+    if (kind == LoadKind::Sequence) load_window_detail::count_sequence();
   }
 }

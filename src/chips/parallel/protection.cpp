@@ -1,9 +1,13 @@
 // Software data protection of the 28C EEPROMs. The command bytes are a page load: the
 // chip takes each only within 150 us of the previous write pulse, so they go out
 // back to back with the fast address shift (19 bits, four port accesses a bit) and
-// nothing else between them.
+// nothing else between them. The system may stop the program between two of them all
+// the same: each sequence is timed and sent again when it was cut.
 #include "chips/parallel/protection.h"
 
+#include <cstdio>
+
+#include "chips/parallel/load_window.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 #include "shell/state.h"
@@ -53,6 +57,21 @@ void send_command_load(std::span<const CommandByte> bytes, const CommandAddresse
   for (const CommandByte& c : bytes) write_cycle(c.second_address ? at.second : at.first, c.byte, kEeprom28ByteWrite);
 }
 
+std::string send_sequence(const char* name, std::span<const CommandByte> bytes, const CommandAddresses& at) {
+  const LoadOutcome o = load_until_held([&] { send_command_load(bytes, at); },
+                                        [] { pit_delay(kWriteCycleWait); }, LoadKind::Sequence);
+  pit_delay(kWriteCycleWait);  // the chip runs a write cycle for what it took of the last load
+  if (o.held) return "";
+  std::string text = std::string("the ") + name + " sequence";
+  for (const CommandByte& c : bytes) {
+    char one[16];
+    std::snprintf(one, sizeof one, " %02X>%04X", unsigned{c.byte},
+                  static_cast<unsigned>(c.second_address ? at.second : at.first));
+    text += one;
+  }
+  return text + " " + cut_load_text(o);
+}
+
 PlainWrite eeprom28_plain_write(uint32_t address, uint8_t value) {
   PlainWrite w;
   w.wanted = value;
@@ -75,8 +94,11 @@ UnprotectResult eeprom28_unprotect() {
   const CommandAddresses* at = eeprom28_command_addresses(ps.device_name);
   if (at == nullptr) return r;
   socket_on_for_writes();
-  send_command_load(kDisableSequence, *at);
-  pit_delay(kWriteCycleWait);
+  r.cut = send_sequence("disable", kDisableSequence, *at);
+  if (!r.cut.empty()) {
+    power_off();
+    return r;
+  }
   const uint8_t own = read_at(0);
   r.check = eeprom28_plain_write(0, static_cast<uint8_t>(~own));
   if (r.check.took()) r.restored = eeprom28_plain_write(0, own).took();
@@ -84,13 +106,13 @@ UnprotectResult eeprom28_unprotect() {
   return r;
 }
 
-void eeprom28_protect() {
+std::string eeprom28_protect() {
   const CommandAddresses* at = eeprom28_command_addresses(ps.device_name);
-  if (at == nullptr) return;
+  if (at == nullptr) return "";
   socket_on_for_writes();
-  send_command_load(kEnableSequence, *at);
-  pit_delay(kWriteCycleWait);
+  std::string cut = send_sequence("enable", kEnableSequence, *at);
   power_off();
+  return cut;
 }
 
 PlainWrite eeprom28_write_probe(uint32_t address, uint8_t value) {

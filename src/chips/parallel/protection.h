@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "chips/parallel/write_cycle.h"
@@ -34,6 +35,13 @@ inline constexpr CommandByte kDisableSequence[] = {{false, 0xAA}, {true, 0x55}, 
 // driving the bus. Every protection command goes through here.
 void send_command_load(std::span<const CommandByte> bytes, const CommandAddresses& at);
 
+// A sequence sent as one load and timed: when the system cut it (a gap between two
+// command bytes wider than the load window allows), it is sent again after the write
+// cycle the chip started with its part, up to the reload limit. Waits the write cycle
+// after the last load either way. Empty when the sequence held; else what was sent
+// and the gaps: "the disable sequence AA>5555 ... 20>5555 cut 11 times, gaps 201-203 us".
+std::string send_sequence(const char* name, std::span<const CommandByte> bytes, const CommandAddresses& at);
+
 // One plain byte write with the socket powered: what the chip did with it.
 struct PlainWrite {
   uint8_t before = 0, wanted = 0, after = 0;
@@ -46,14 +54,16 @@ PlainWrite eeprom28_plain_write(uint32_t address, uint8_t value);
 // write takes again (the byte at address 0 written with another value, read back, and
 // its own value written back). The socket is off at the end.
 struct UnprotectResult {
+  std::string cut;        // the disable sequence never held (send_sequence); no check then
   PlainWrite check;       // the write of the other value
   bool restored = false;  // the byte holds its own value again
 };
 UnprotectResult eeprom28_unprotect();
 
 // tarn protect: the enable sequence alone, which takes effect at the end of its write
-// cycle; the contents stay as they were. The socket is off at the end.
-void eeprom28_protect();
+// cycle; the contents stay as they were. The socket is off at the end. Empty, or the
+// sequence never held (send_sequence).
+std::string eeprom28_protect();
 
 // Before a batch write: whether the chip takes a plain write of the file's first byte
 // at its device address (another value if the chip holds that one already). The
