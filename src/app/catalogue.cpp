@@ -5,9 +5,11 @@
 
 #include "app/pic_settings.h"
 #include "buffer/buffer.h"
+#include "core/dip_pattern.h"
+#include "core/state.h"
 #include "platform/socket.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
+#include "screen/status_panel.h"
+#include "ui/menu.h"
 
 namespace {
 

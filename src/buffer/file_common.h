@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/file_dialogs.h"
+#include "core/file_dialogs.h"
 
 constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its terminator
 

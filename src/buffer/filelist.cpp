@@ -10,9 +10,9 @@
 #include "buffer/files.h"
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
+#include "core/routine.h"
+#include "core/state.h"
 #include "platform/codepage.h"
-#include "shell/routine.h"
-#include "shell/state.h"
 
 uint32_t hex_high_water = 0;
 

@@ -13,7 +13,7 @@
 #include "buffer/file_common.h"
 #include "buffer/files.h"
 #include "buffer/records.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_loop.h"
 #include "chips/parallel/parallel.h"
+#include "chips/routes.h"
 #include "hw/port.h"
 #include "parallel_support.h"
 #include "platform/keys.h"

@@ -11,7 +11,7 @@
 #include "parallel_support.h"
 #include "platform/keys.h"
 #include "platform/virtual_presenter.h"
-#include "shell/windows.h"
+#include "screen/windows.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "chips/parallel/load_window.h"
 #include "chips/parallel/parallel.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "parallel_support.h"
-#include "shell/state.h"
 #include "sim/board.h"
 #include "sim/time.h"
 

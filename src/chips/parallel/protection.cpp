@@ -4,9 +4,9 @@
 // nothing else between them.
 #include "chips/parallel/protection.h"
 
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 
