@@ -9,7 +9,7 @@
 #include "core/state.h"
 #include "platform/socket.h"
 #include "screen/status_panel.h"
-#include "ui/menu.h"
+#include "ui/pick_menu.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ constexpr DeviceEntry kCatalogue[] = {
      .size = 512, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c66},
 };
 
-// The closing steps: the byte-wide submenus only clear the modes.
+// The closing steps: the parallel submenus only clear the modes.
 constexpr ClosingStep kClearModes{};
 constexpr ClosingStep kSerialEeprom{.blank_before = true};
 constexpr ClosingStep kPic12{.blank_before = true, .pic_mode = 1, .pic12c50x = 1};

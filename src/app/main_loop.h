@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/menu.h"
+#include "ui/menu_bar.h"
 #include "ui/window.h"
 
 extern Window background_window;

@@ -6,7 +6,7 @@
 #include "screen/dialog.h"
 #include "screen/windows.h"
 #include "ui/input_line.h"
-#include "ui/menu.h"
+#include "ui/pick_menu.h"
 
 namespace {
 

@@ -86,7 +86,7 @@ void expect_board_agrees(const Session& s, const std::string& name) {
     EXPECT_EQ(sim::i2c_type(name)->two_address_bytes, ps.family == I2cLarge);
   }
 
-  // Serial and PIC devices show the blank pattern; a byte-wide one its switches.
+  // Serial and PIC devices show the blank pattern; a parallel one its switches.
   EXPECT_EQ(ps.dip_pattern == dip_pattern_text(0), kind != sim::SocketKind::Parallel)
       << "pattern of " << name;
 

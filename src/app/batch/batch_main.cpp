@@ -42,7 +42,7 @@ struct BatchJob {
   BatchRequest request;
   bool real_board = false;
   const BatchDevice* device = nullptr;  // nullptr for check
-  ByteImage bytes;                      // write, verify: the file, byte-wide parts
+  ByteImage bytes;                      // write, verify: the file, parallel parts
   PicWords words;                       // write, verify: the file, PICs
   BatchResult result;
   platform::FileWrite output;           // read: opened before the chip is read

@@ -1,4 +1,4 @@
-// Reading, blank check and compare of byte-wide chips.
+// Reading, blank check and compare of parallel chips.
 #include <cstdio>
 
 #include "buffer/buffer.h"
