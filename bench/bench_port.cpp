@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/sim_port.h"
-#include "shell/state.h"
 #include "sim/board.h"
 #include "sim/chip.h"
 #include "sim/wiring.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
+#include "core/state.h"
 #include "platform/pit.h"
 #include "support/sim_rig.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/state.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
+#include "core/state.h"
 #include "support/sim_rig.h"
 
 namespace {

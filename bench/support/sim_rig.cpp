@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "app/catalogue.h"
-#include "shell/state.h"
 #include "buffer/buffer.h"
+#include "core/state.h"
 #include "platform/console.h"
 #include "platform/ncurses_presenter.h"
 #include "platform/pit.h"

@@ -5,9 +5,11 @@
 
 #include "app/pic_settings.h"
 #include "buffer/buffer.h"
+#include "core/dip_pattern.h"
+#include "core/state.h"
 #include "platform/socket.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
+#include "screen/status_panel.h"
+#include "ui/pick_menu.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ constexpr DeviceEntry kCatalogue[] = {
      .size = 512, .family = kKeepFamily, .extra = X::Microwire, .value = kMw93c66},
 };
 
-// The closing steps: the byte-wide submenus only clear the modes.
+// The closing steps: the parallel submenus only clear the modes.
 constexpr ClosingStep kClearModes{};
 constexpr ClosingStep kSerialEeprom{.blank_before = true};
 constexpr ClosingStep kPic12{.blank_before = true, .pic_mode = 1, .pic12c50x = 1};

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "app/menu_table.h"
-#include "ui/menu.h"
+
+struct PickMenu;
 
 // The Device submenus.
 enum class Submenu : uint8_t { C24, C27, C28, F28, F29, C12, C16x, C93, E27, AT29 };

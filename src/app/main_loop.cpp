@@ -17,16 +17,18 @@
 #include "buffer/buffer.h"
 #include "buffer/files.h"
 #include "chips/parallel/parallel.h"
+#include "chips/routes.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
+#include "core/state.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/dialog.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
-#include "shell/windows.h"
+#include "screen/dialog.h"
+#include "screen/number_dialog.h"
+#include "screen/status_panel.h"
+#include "screen/windows.h"
 
 #ifndef TARN_VERSION
 #define TARN_VERSION "0"
@@ -39,55 +41,6 @@ PickMenu file_menu, device_menu, progsettings_menu, action_menu, options_menu;
 bool exit_done = false;
 
 namespace {
-
-// ---- Routing of the chip actions ----------------------------------------------------
-
-struct Routes {
-  ChipRoutine read, program, checkempty, compare;
-};
-
-ChipRoutine route_of(const Routes& r, ChipAction action) {
-  switch (action) {
-    case ChipAction::Read:
-      return r.read;
-    case ChipAction::Program:
-      return r.program;
-    case ChipAction::Checkempty:
-      return r.checkempty;
-    case ChipAction::CoMpare:
-      return r.compare;
-  }
-  return nullptr;
-}
-
-// Mode rows: an empty cell means the flag is not tested for that action.
-constexpr Routes kPic12Routes{pic12_read, pic12_program, nullptr, pic12_verify};
-constexpr Routes kPicRoutes{pic_read, pic_program, nullptr, pic_verify};
-constexpr Routes kMicrowireRoutes{mw_read, mw_program, nullptr, nullptr};
-
-// Family rows: an empty cell means the action does nothing. Every family has a case
-// (the switch has no default, so a family left out does not compile).
-Routes family_routes(DeviceFamily family) {
-  switch (family) {
-    case Eprom27C:
-      return {chip_read, eprom_program_cmos, chip_blank_check, chip_compare};
-    case Eprom27:
-      return {chip_read, eprom_program_nmos, chip_blank_check, chip_compare};
-    case Flash28F:
-      return {chip_read, flash28_program, nullptr, chip_compare};
-    case Flash29F:
-      return {chip_read, flash29_program, nullptr, chip_compare};
-    case Eeprom28C:
-      return {chip_read_we, eeprom28_program, nullptr, chip_compare_we};
-    case FlashAT29C:
-      return {chip_read_we, at29_program, chip_blank_check, chip_compare_we};
-    case I2cLarge:
-      return {i2c_read_large, i2c_program_large, nullptr, i2c_verify_large};
-    case I2cSmall:
-      return {i2c_read_small, i2c_program_small, nullptr, i2c_verify_small};
-  }
-  return {};  // a code no family has
-}
 
 // Runs a chip action only when the board answers the loop-back.
 void board_checked(ChipRoutine routine) {
@@ -267,26 +220,6 @@ void close_program_screen() {
 }
 
 }  // namespace
-
-void select_port(uint16_t data_addr, const char* name) {
-  ps.port_data_addr = data_addr;
-  ps.port_status_addr = static_cast<uint16_t>(data_addr + 1);
-  ps.port_control_addr = static_cast<uint16_t>(data_addr + 2);
-  ps.port_name = name;
-  status_redraw();
-}
-
-void eprom_program_cmos() { eprom_program(1); }
-void eprom_program_nmos() { eprom_program(0); }
-
-ChipRoutine route_chip_action(ChipAction action) {
-  const Routes* modes[] = {ps.pic12c50x == 1 ? &kPic12Routes : nullptr,
-                           ps.pic_mode == 1 ? &kPicRoutes : nullptr,
-                           ps.microwire_mode == 1 ? &kMicrowireRoutes : nullptr};
-  for (const Routes* r : modes)
-    if (r != nullptr && route_of(*r, action) != nullptr) return route_of(*r, action);
-  return route_of(family_routes(static_cast<DeviceFamily>(ps.family)), action);
-}
 
 void dispatch(int16_t menu, int16_t item) {
   if (menu < 1 || static_cast<size_t>(menu) > kBarSize) return;

@@ -1,10 +1,10 @@
-// The program's spine: start-up, the menu loop and its dispatch, the routing of the
-// chip actions, the quit confirmation and the File/Exit sequence.
+// The program's spine: start-up, the menu loop and its dispatch, the quit confirmation
+// and the File/Exit sequence (the chip actions' routes are in chips/routes.h).
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "ui/menu.h"
+#include "ui/menu_bar.h"
 #include "ui/window.h"
 
 extern Window background_window;
@@ -29,20 +29,10 @@ void dispatch(int16_t menu, int16_t item);
 // Set by the exit sequence: the loop ends after the command.
 extern bool exit_done;
 
-// The four routed chip actions; the routine for the selected device, nullptr for none.
-enum class ChipAction : uint8_t { Read, Program, Checkempty, CoMpare };
-using ChipRoutine = void (*)();
-ChipRoutine route_chip_action(ChipAction action);
-void eprom_program_cmos();  // eprom_program(1)
-void eprom_program_nmos();  // eprom_program(0)
-
-// Options/Lpt1 and lpt2: the port the board is on (data register address, name).
-void select_port(uint16_t data_addr, const char* name);
-
 // True when the user confirmed; the program is then taken down.
 bool quit_confirmation();
 void exit_sequence();
 void about_box();
 
-// Closes every window and menu the shell holds (tests end sessions with it).
+// Closes every window and menu the program holds (tests end sessions with it).
 void app_teardown();

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/number_dialog.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
+#include "core/state.h"
+#include "screen/number_dialog.h"
+#include "screen/status_panel.h"
 
 namespace {
 
@@ -58,3 +58,11 @@ void burn_time_dialog() {
 void pin7_toggle() { toggle(ps.i2c_pin7_high, ps.pin7_text, "high", "low"); }
 
 void fast_erase_toggle() { toggle(ps.fast_erase, ps.fast_erase_text, "on", "off"); }
+
+void select_port(uint16_t data_addr, const char* name) {
+  ps.port_data_addr = data_addr;
+  ps.port_status_addr = static_cast<uint16_t>(data_addr + 1);
+  ps.port_control_addr = static_cast<uint16_t>(data_addr + 2);
+  ps.port_name = name;
+  status_redraw();
+}

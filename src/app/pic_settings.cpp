@@ -5,7 +5,7 @@
 
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
-#include "shell/state.h"
+#include "core/state.h"
 #include "ui/window.h"
 
 PickMenu pic_settings_menu;

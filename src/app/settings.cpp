@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/state.h"
 #include "platform/console.h"
 #include "platform/file_writer.h"
 #include "platform/pit.h"
 #include "platform/presenter.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 
 #include "app/batch/batch_main.h"
 #include "app/cli.h"
-#include "chips/parallel/load_window.h"
 #include "app/file_roles.h"
 #include "app/main_loop.h"
+#include "chips/parallel/load_window.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
@@ -23,7 +24,6 @@
 #include "platform/signals.h"
 #include "platform/sim_port.h"
 #include "platform/socket.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "buffer/buffer.h"
 #include "buffer/file_common.h"
 #include "buffer/files.h"
-#include "shell/routine.h"
-#include "shell/state.h"
+#include "core/routine.h"
+#include "core/state.h"
 
 uint16_t bin_load_from(FILE* file, const char* name) {
   // The extent counts from 0; a read that fails leaves it, the name shown and the

@@ -16,9 +16,9 @@
 #include <cstring>
 
 #include "buffer/file_common.h"
+#include "core/front.h"
+#include "core/state.h"
 #include "platform/xms.h"
-#include "shell/front.h"
-#include "shell/state.h"
 
 uint8_t data_window[kWindowSize];
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/file_dialogs.h"
+#include "core/file_dialogs.h"
 
 constexpr int kLineBufferSize = 80;  // a line of at most 79 characters and its terminator
 
@@ -44,10 +44,6 @@ void file_failure(const char* what, int error = 0);
 // replaces one of the name only once it is whole (see save_begin); a write that fails
 // is reported, and the save ends.
 void save_dialog(const char* extension, bool beep_on_failure, void (*write_image)(FILE* file));
-
-// Reads the pair of hexadecimal digits (either case) at text and moves past them;
-// false, with text unchanged, when either is not a digit. Stops at the terminator.
-bool read_hex_byte(const char*& text, uint8_t& value);
 
 // Stores one byte of a record load in DataBuffer and raises the high-water mark.
 // Addresses at or beyond device_size are dropped and do not count.

@@ -13,7 +13,7 @@
 #include "buffer/file_common.h"
 #include "buffer/files.h"
 #include "buffer/records.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace {
 
@@ -66,45 +66,6 @@ void write_record(FILE* file, uint8_t count, uint16_t address, uint8_t type,
 void write_end_record(FILE* file) { write_record(file, 0, 0, End, nullptr); }
 
 }  // namespace
-
-RecordRead hex_read_record(const char* line, HexRecord& r) {
-  const char* p = std::strchr(line, ':');
-  if (!p) return RecordRead::Malformed;
-  ++p;
-  uint8_t high, low, checksum;
-  if (!read_hex_byte(p, r.count) || !read_hex_byte(p, high) || !read_hex_byte(p, low) ||
-      !read_hex_byte(p, r.type))
-    return RecordRead::Malformed;
-  r.address = static_cast<uint16_t>(high << 8 | low);
-  unsigned sum = r.count + high + low + r.type;
-  for (int i = 0; i < r.count; ++i) {
-    if (!read_hex_byte(p, r.data[i])) return RecordRead::Malformed;
-    sum += r.data[i];
-  }
-  if (!read_hex_byte(p, checksum)) return RecordRead::Malformed;
-  if (checksum != (256 - sum % 256) % 256) return RecordRead::BadChecksum;
-  return RecordRead::Ok;
-}
-
-std::string hex_record_line(uint8_t count, uint16_t address, uint8_t type, const uint8_t* data) {
-  char field[3];
-  std::string line = ":";
-  unsigned sum = 0;
-  auto put = [&](unsigned byte) {
-    std::snprintf(field, sizeof field, "%02X", byte & 0xFF);
-    line += field;
-    sum += byte & 0xFF;
-  };
-  put(count);
-  put(address >> 8);
-  put(address & 0xFF);
-  put(type);
-  for (int i = 0; i < count; ++i) put(data[i]);
-  std::snprintf(field, sizeof field, "%02X", (256 - sum % 256) % 256);
-  line += field;
-  line += '\n';
-  return line;
-}
 
 uint16_t hex_parse_record(const char* line) {
   HexRecord r;

@@ -406,16 +406,6 @@ FileFormat file_format_for_name(std::string_view path) {
   return f == FileFormat::Auto ? FileFormat::Binary : f;
 }
 
-const char* file_format_text(FileFormat format) {
-  switch (format) {
-    case FileFormat::Auto: return "by content";
-    case FileFormat::IntelHex: return "Intel HEX";
-    case FileFormat::SRecord: return "S-record";
-    case FileFormat::Binary: return "binary";
-  }
-  return "";
-}
-
 FileResult read_whole_file(const std::string& path, std::string& content, size_t most) {
   content.clear();
   const bool std_in = path == "-";

@@ -27,7 +27,6 @@ std::optional<FileFormat> file_format_named(std::string_view text);
 FileFormat file_format_said_by_name(std::string_view path);
 // The format a file of this name is written in: the one its name says, else binary.
 FileFormat file_format_for_name(std::string_view path);
-const char* file_format_text(FileFormat format);  // "Intel HEX", "S-record", "binary"
 
 // A read or write: an empty error means done.
 struct FileResult {
@@ -35,7 +34,7 @@ struct FileResult {
   bool ok() const { return error.empty(); }
 };
 
-// A byte-wide chip's image.
+// A parallel chip's image.
 struct ByteImage {
   std::vector<uint8_t> bytes;  // device_size bytes, 0xFF where the file has nothing
   uint32_t extent = 0;         // highest address the file defines + 1 (0: none)

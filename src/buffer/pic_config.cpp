@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "shell/front.h"
-#include "shell/state.h"
+#include "core/front.h"
+#include "core/state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "buffer/pic_image.h"
 
 #include "buffer/pic_config.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 uint16_t pic_image[kPicImageWords];
 

@@ -8,6 +8,10 @@
 
 enum class RecordRead { Ok, Malformed, BadChecksum };
 
+// Reads the pair of hexadecimal digits (either case) at text and moves past them;
+// false, with text unchanged, when either is not a digit. Stops at the terminator.
+bool read_hex_byte(const char*& text, uint8_t& value);
+
 struct HexRecord {
   uint8_t count;
   uint16_t address;

@@ -12,7 +12,7 @@
 #include "buffer/file_common.h"
 #include "buffer/files.h"
 #include "buffer/records.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace {
 
@@ -50,29 +50,6 @@ uint16_t take_srecord(const char* line, int address_bytes, bool wrap_64k) {
 bool starts_with(const char* line, const char* type) { return std::strncmp(line, type, 2) == 0; }
 
 }  // namespace
-
-RecordRead srec_read_record(const char* line, int address_bytes, SRecord& r) {
-  const char* p = line + 2;
-  uint8_t count;
-  if (!read_hex_byte(p, count) || count < address_bytes + 1) return RecordRead::Malformed;
-  unsigned sum = count;
-  r.address = 0;
-  for (int i = 0; i < address_bytes; ++i) {
-    uint8_t b;
-    if (!read_hex_byte(p, b)) return RecordRead::Malformed;
-    r.address = r.address << 8 | b;
-    sum += b;
-  }
-  r.data_count = count - address_bytes - 1;
-  for (int i = 0; i < r.data_count; ++i) {
-    if (!read_hex_byte(p, r.data[i])) return RecordRead::Malformed;
-    sum += r.data[i];
-  }
-  uint8_t checksum;
-  if (!read_hex_byte(p, checksum)) return RecordRead::Malformed;
-  if (checksum != (~sum & 0xFF)) return RecordRead::BadChecksum;
-  return RecordRead::Ok;
-}
 
 uint16_t srec_parse_s1(const char* line) {
   if (starts_with(line, "S1")) return take_srecord(line, 2, true);

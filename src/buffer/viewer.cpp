@@ -6,8 +6,8 @@
 
 #include "buffer/buffer.h"
 #include "buffer/files.h"
-#include "shell/file_dialogs.h"
-#include "shell/state.h"
+#include "core/file_dialogs.h"
+#include "core/state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "core/state.h"
 #include "hw/port.h"
-#include "shell/state.h"
 
 void error_stop(const Message& message) {
   say(Pane::Progress, message);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/routine.h"
+#include "core/routine.h"
 
 // A failed byte: the message goes into the progress pane, the socket is switched off,
 // a beep sounds and the routine waits for any key.

@@ -2,9 +2,9 @@
 // powered and watch serial_in follow it through the board's loop-back.
 #include "hw/hardware_test.h"
 
+#include "core/routine.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/routine.h"
 
 namespace {
 

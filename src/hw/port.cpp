@@ -3,11 +3,11 @@
 // to the data register.
 #include "hw/port.h"
 
+#include "core/state.h"
 #include "platform/backend.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/signals.h"
-#include "shell/state.h"
 
 namespace {
 

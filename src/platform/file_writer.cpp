@@ -415,8 +415,6 @@ void open_standard_descriptors() {
   }
 }
 
-bool standard_output_closed_at_start() { return g_stdout_closed; }
-
 void watch_standard_output() {
   std::fflush(stdout);
   FILE* stream = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, results_write, nullptr, results_close});

@@ -97,7 +97,6 @@ bool same_file(const FileKey& a, const FileKey& b);
 // At the very start: /dev/null onto each of descriptors 0, 1 and 2 that is closed
 // (standard output read-only, so that a write to it fails), remembered.
 void open_standard_descriptors();
-bool standard_output_closed_at_start();
 
 // For a command's results: standard output through a stream that keeps the reason of
 // the first write that failed (glibc lets the stdout variable be set).

@@ -45,7 +45,6 @@ class At29 : public PageWriteChip {
 
   Time id_delay = 10 * kMs;  // product ID mode needs this long after entry
   Time chip_erase_time;
-  bool in_id_mode() const { return id_mode_; }
   // Whether Vcc was last removed while the chip was still in product ID mode (the
   // exit sequence was not sent; the power cycle hides it).
   bool powered_off_in_id_mode() const { return off_in_id_mode_; }

@@ -90,19 +90,19 @@ void Board::data_written(uint8_t old_data) {
   lines_.address = shift_;
 
   if (parallel_fast_ && !rules_stale_) {
-    // A byte-wide socket sees the byte only while the board drives it, and otherwise
+    // A parallel socket sees the byte only while the board drives it, and otherwise
     // only the address pins the part has.
     pins_.bus = data_;
     if (lines_.data_drive) lines_moved();
     else if ((shift_ ^ old_shift) & address_pins_) address_moved();
-    else if (bytewide_) bytewide_->time_passes(now_);
+    else if (parallel_) parallel_->time_passes(now_);
   } else {
     switch (socket_sees(old_data, old_shift)) {
       case Seen::Nothing:
         // The pins keep their levels but for the byte the board does not drive; the
         // chip learns only the time, and the rules, which depend on nothing else, hold.
         if (wiring_.kind == SocketKind::Parallel) pins_.bus = data_;
-        if (bytewide_) bytewide_->time_passes(now_);
+        if (parallel_) parallel_->time_passes(now_);
         break;
       case Seen::Address:
         pins_.address = wired_address(wiring_, shift_);
@@ -130,12 +130,12 @@ void Board::lines_moved() {
   check_rules();
 }
 
-// Most data writes move only lines that an empty socket or a byte-wide chip does not
+// Most data writes move only lines that an empty socket or a parallel chip does not
 // see (the shift clock, the read-back register's lines, a byte the board does not
 // drive), or only its address pins. Serial chips see the data lines; they get every
 // change routed in full.
 Board::Seen Board::socket_sees(uint8_t old_data, uint32_t old_shift) const {
-  if (rules_stale_ || (chip_ && !bytewide_)) return Seen::Lines;
+  if (rules_stale_ || (chip_ && !parallel_)) return Seen::Lines;
   switch (wiring_.kind) {
     case SocketKind::None: return Seen::Nothing;
     case SocketKind::Parallel:
@@ -158,8 +158,8 @@ bool Board::serial_line() {
   if (serial_fault_ != LineFault::None) return serial_fault_ == LineFault::StuckHigh;
   if (absent_) return true;
   if (!lines_.vcc || !(data_ & kD0)) return false;
-  // A byte-wide chip leaves the line to the pull-up (its serial_out is final).
-  return chip_ && !bytewide_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
+  // A parallel chip leaves the line to the pull-up (its serial_out is final).
+  return chip_ && !parallel_ && wiring_.kind != SocketKind::None ? chip_->serial_out(now_) : true;
 }
 
 uint8_t Board::status() {
@@ -179,7 +179,7 @@ void Board::check_rules() {
 
   bool contention = false;
   if (lines_.data_drive && chip_ && wiring_.kind == SocketKind::Parallel)
-    contention = bytewide_ ? chip_drives_ : chip_->bus_out(now_).has_value();
+    contention = parallel_ ? chip_drives_ : chip_->bus_out(now_).has_value();
   if (contention && !contention_)
     findings_.push_back({now_, true, "data bus driven by the board and the chip"});
   contention_ = contention;
@@ -189,7 +189,7 @@ void Board::check_rules() {
 
 void Board::insert(std::unique_ptr<Chip> chip, const Wiring& wiring) {
   chip_ = std::move(chip);
-  bytewide_ = dynamic_cast<ByteWideChip*>(chip_.get());
+  parallel_ = dynamic_cast<ParallelChip*>(chip_.get());
   wiring_ = chip_ ? wiring : Wiring{};
   pins_ = route(wiring_, absent_ ? BoardLines{} : lines_);
   contention_ = false;
@@ -198,7 +198,7 @@ void Board::insert(std::unique_ptr<Chip> chip, const Wiring& wiring) {
   if (!chip_) return;
   notify_chip();
   // The chip may come with pins of its own (driven before it went in).
-  if (bytewide_) chip_drives_ = bytewide_->drives_bus();
+  if (parallel_) chip_drives_ = parallel_->drives_bus();
 }
 
 std::unique_ptr<Chip> Board::remove() {
@@ -206,7 +206,7 @@ std::unique_ptr<Chip> Board::remove() {
   pins_ = route(wiring_, lines_);
   contention_ = false;
   rules_stale_ = true;
-  bytewide_ = nullptr;
+  parallel_ = nullptr;
   chip_drives_ = false;
   socket_changed();
   return std::move(chip_);
@@ -214,7 +214,7 @@ std::unique_ptr<Chip> Board::remove() {
 
 void Board::socket_changed() {
   address_pins_ = (1u << wiring_.address_bits) - 1u;
-  parallel_fast_ = wiring_.kind == SocketKind::Parallel && (!chip_ || bytewide_);
+  parallel_fast_ = wiring_.kind == SocketKind::Parallel && (!chip_ || parallel_);
   refresh_quiet();
 }
 
@@ -248,7 +248,7 @@ void Board::trace_sample(uint8_t status) {
   s.kind = wiring_.kind;
   s.clock = pins_.clock;
   s.cs = pins_.cs;
-  // Only a serial chip drives a line of the socket side; a byte-wide one leaves it.
+  // Only a serial chip drives a line of the socket side; a parallel one leaves it.
   const bool serial = wiring_.kind != SocketKind::None && wiring_.kind != SocketKind::Parallel;
   const bool chip_side = serial && chip_ && !absent_ ? chip_->serial_out(now_) : true;
   s.chip_out = chip_side;

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/bytewide.h"
 #include "sim/chip.h"
+#include "sim/parallel_chip.h"
 #include "sim/trace.h"
 #include "sim/wiring.h"
 
@@ -146,12 +146,12 @@ class Board {
     lines_.address = shift_;
     pins_.bus = data_;
     if ((shift_ ^ old_shift) & address_pins_) address_moved();
-    else if (bytewide_) bytewide_->time_passes(now_);
+    else if (parallel_) parallel_->time_passes(now_);
     if (trace_) trace_quiet(quiet_status());
   }
   // The load ends: the read-back register holds the bus, which the board does not
   // drive (once a byte; kept out of the write path).
-  [[gnu::noinline]] void load_ends() { readback_ = bytewide_ ? bytewide_->bus_out(now_).value_or(0xFF) : 0xFF; }
+  [[gnu::noinline]] void load_ends() { readback_ = parallel_ ? parallel_->bus_out(now_).value_or(0xFF) : 0xFF; }
   void refresh_quiet() {
     quiet_ = parallel_fast_ && !rules_stale_ && !lines_.data_drive && !contention_ && !absent_ && !recording_;
   }
@@ -159,23 +159,23 @@ class Board {
   void data_written(uint8_t old_data);
   void control_written();
   void lines_moved();  // route the lines to the pins, tell the chip, check the rules
-  // The chip gets the pins (or only the time): a byte-wide model directly, without a
+  // The chip gets the pins (or only the time): a parallel model directly, without a
   // virtual call or any work when it sees no change.
   void notify_chip() {
-    if (!bytewide_) chip_->pins_changed(pins_, now_);
-    else if (bytewide_->update(pins_, now_)) chip_drives_ = bytewide_->drives_bus();
+    if (!parallel_) chip_->pins_changed(pins_, now_);
+    else if (parallel_->update(pins_, now_)) chip_drives_ = parallel_->drives_bus();
   }
-  // Only time passed since the chip last saw the pins. A byte-wide chip already holds
+  // Only time passed since the chip last saw the pins. A parallel chip already holds
   // these levels (the board tells it every change it sees), so it only runs its clock.
   void time_passes() {
-    if (bytewide_) bytewide_->time_passes(now_);
+    if (parallel_) parallel_->time_passes(now_);
     else chip_->pins_changed(pins_, now_);
   }
-  // A data write moved only the address register's outputs at a byte-wide chip (or
+  // A data write moved only the address register's outputs at a parallel chip (or
   // nothing at an empty parallel socket).
   [[gnu::noinline]] void address_moved() {
     pins_.address = shift_ & address_pins_;
-    if (bytewide_) bytewide_->move_address(pins_, now_);
+    if (parallel_) parallel_->move_address(pins_, now_);
     // With data_drive off the board cannot contend for the bus, and Vpp and Vcc did
     // not move: the rules only need a look while the board drives.
     if (lines_.data_drive || contention_) check_rules();
@@ -200,7 +200,7 @@ class Board {
   void check_rules();
   void trace_sample() { trace_sample(status()); }
   void trace_sample(uint8_t status);
-  // The status register in the quiet state: the board is there, and a byte-wide chip
+  // The status register in the quiet state: the board is there, and a parallel chip
   // leaves the serial line to the pull-up.
   uint8_t quiet_status() const {
     const bool pin10 = read_fault_ != LineFault::None ? read_fault_ == LineFault::StuckHigh : !(readback_ & 0x80);
@@ -236,12 +236,12 @@ class Board {
   SocketPins pins_;
 
   std::unique_ptr<Chip> chip_;
-  ByteWideChip* bytewide_ = nullptr;  // chip_ when it is a byte-wide model
-  bool chip_drives_ = false;          // the byte-wide chip's outputs are on
+  ParallelChip* parallel_ = nullptr;  // chip_ when it is a parallel model
+  bool chip_drives_ = false;          // the parallel chip's outputs are on
   Wiring wiring_;
   uint32_t address_pins_ = 0;      // address register outputs wired to the socket
-  bool parallel_fast_ = false;     // byte-wide chip or nothing in a parallel socket
-  // Quiet: a parallel socket with a byte-wide chip (or none), the board not driving the
+  bool parallel_fast_ = false;     // parallel chip or nothing in a parallel socket
+  // Quiet: a parallel socket with a parallel chip (or none), the board not driving the
   // bus, no recording, the rules checked. Then a data write moves at most the
   // address pins, and takes the short path.
   bool quiet_ = false;

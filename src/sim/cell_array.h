@@ -69,14 +69,14 @@ struct FadingCell {
 
 // A flaky cell: the bits of `flip` invert on every read of the cell through the chip's
 // outputs (the first read gives them as stored, the second inverted, and so on; a read
-// of a byte-wide chip is one read cycle, its outputs turned on), so that
+// of a parallel chip is one read cycle, its outputs turned on), so that
 // reads of the same contents disagree in a way a test can count on. Only reads out of
 // the chip see it: the cells themselves, and what the chip compares inside, are right.
 struct FlakyCell {
   uint32_t address;
   uint16_t flip;
   uint32_t reads = 0;    // kept by the chip: reads of the cell so far
-  bool arrived = false;  // byte-wide chips: a read cycle began and did not read it yet
+  bool arrived = false;  // parallel chips: a read cycle began and did not read it yet
 };
 
 // Faults a test can inject into one chip. Set them before driving the chip.

@@ -40,7 +40,7 @@ std::unique_ptr<Eprom> make_eprom(std::string_view name) {
 }
 
 Eprom::Eprom(std::string_view name, uint32_t size, EpromPinout pinout, bool cmos)
-    : ByteWideChip(name, size),
+    : ParallelChip(name, size),
       nominal_pulse(cmos ? kCmosNominalPulse : kNmosNominalPulse),
       pgm_high_to_read(pinout == EpromPinout::PgmPulse && size <= 16 * 1024),
       pinout_(pinout),

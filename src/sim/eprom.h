@@ -33,7 +33,7 @@
 #include <span>
 #include <string_view>
 
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 
 namespace sim {
 
@@ -43,7 +43,7 @@ enum class EpromPinout : uint8_t {
   CeOeVpp,   // programmed on CE, Vpp on the OE/Vpp pin
 };
 
-class Eprom : public ByteWideChip {
+class Eprom : public ParallelChip {
  public:
   Eprom(std::string_view name, uint32_t size, EpromPinout pinout, bool cmos);
 

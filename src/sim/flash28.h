@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 
 namespace sim {
 
@@ -48,7 +48,6 @@ class Flash28 : public WeChip {
   Time verify_delay = 6 * kUs;
   Time erase_lo = 20 * kMs, erase_hi = 120 * kMs;
   void set_program_thresholds(Time lo, Time hi) { pulses_.configure(lo, hi); }
-  Time program_threshold(uint32_t address, int bit) const { return pulses_.threshold(cells_, address, bit); }
   int over_erase_damage = 0;  // 0: over-erased cells never leak
   // Fault injection: the identifier codes of another part.
   void set_id_codes(uint8_t manufacturer, uint8_t device) {

@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 
 namespace sim {
 

@@ -62,7 +62,6 @@ class I2cEeprom : public SerialChip {
   void set_address_pins(uint8_t a2a1a0) { address_pins_ = a2a1a0 & 7; }
   void set_write_time(Time ns) { write_ns_ = ns; }  // the longest write cycle (a slow part)
   void set_protect_upper_half(bool on) { wp_upper_half_ = on; }
-  void set_min_clock(Time high_ns, Time low_ns) { min_high_ = high_ns; min_low_ = low_ns; }
 
  private:
   enum class State : uint8_t { Idle, Device, WordHigh, WordLow, Writing, Reading, Ignore };

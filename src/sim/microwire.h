@@ -71,7 +71,6 @@ class Microwire : public SerialChip {
   // The longest cycle of each kind; a cycle lasts 0.6-1.0 of it (serial_chip.h).
   void set_write_time(Time ns) { write_ns_ = ns; }  // WRITE and ERASE
   void set_erase_all_time(Time ns) { erase_all_ns_ = ns; }
-  void set_write_all_time(Time ns) { write_all_ns_ = ns; }
   void set_cycle_on_cs_fall(bool on) { cycle_on_cs_fall_ = on; }
 
  private:

@@ -27,7 +27,7 @@
 #include <span>
 #include <vector>
 
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-// The byte-wide chip models of the catalogue, by the name the Device menu stores.
+// The parallel chip models of the catalogue, by the name the Device menu stores.
 #include "sim/at29.h"
 #include "sim/chip.h"
 #include "sim/eeprom28.h"

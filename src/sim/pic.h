@@ -118,8 +118,6 @@ class PicChip : public SerialChip {
 
   // Settings and fault injection.
   void set_write_time(Time ns) { write_ns_ = ns; }           // longest EEPROM cycle (slow part)
-  void set_threshold_seed(uint64_t seed) { seed_ = seed; }   // EPROM cell spread
-  void set_threshold_range(Time min_ns, Time max_ns) { min_ns_ = min_ns; max_ns_ = max_ns; }
   void set_cell_threshold(uint16_t address, Time ns) { thresholds_[address] = ns; }
   void uv_erase();  // EPROM parts: every cell back to ones (the calibration too)
 

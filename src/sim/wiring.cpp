@@ -1,6 +1,6 @@
 // The socket wiring of every catalogue device, as the board's DIP switches make it.
 //
-// Byte-wide devices: the address register drives A0.. (only the pins the part has),
+// Parallel devices: the address register drives A0.. (only the pins the part has),
 // the data register drives the data pins while data_drive is 1, and OE follows
 // data_drive (outputs on while the board reads). The strobe goes to CE, to PGM (CE tied
 // low) or to WE (CE tied low); the Vpp rail goes to pin 1, to the shared OE/Vpp pin, or
@@ -45,7 +45,7 @@ using K = SocketKind;
 using S = StrobeTo;
 using V = VppTo;
 
-// A byte-wide part: the address pins its size needs.
+// A parallel part: the address pins its size needs.
 Wiring byte_wide(std::string_view device, uint32_t size, StrobeTo strobe, VppTo vpp) {
   return {device, K::Parallel, static_cast<uint8_t>(std::bit_width(size - 1)), strobe, vpp};
 }

@@ -12,13 +12,13 @@ namespace sim {
 // What kind of socket the switches make.
 enum class SocketKind : uint8_t {
   None,       // nothing routed: the socket pins stay unpowered
-  Parallel,   // byte-wide: address register, data bus, CE/OE/WE/PGM, Vpp
+  Parallel,   // address register, data bus, CE/OE/WE/PGM, Vpp
   I2c,        // 24Cxx: SCL, SDA, pin 7
   Microwire,  // 93Cxx: CS, SK, DI, DO
   Pic,        // PIC: clock, data, MCLR
 };
 
-// Where the board's strobe goes on a byte-wide device.
+// Where the board's strobe goes on a parallel device.
 enum class StrobeTo : uint8_t {
   Ce,   // chip enable; PGM (if any) held high
   Pgm,  // program input; CE tied low

@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/presenter.h"
 #include "ui/input_line.h"
-#include "ui/menu.h"
+#include "ui/pick_menu.h"
 
 using platform::ConsoleState;
 using platform::presenter;

@@ -9,7 +9,7 @@
 
 #include "app/batch/batch_front.h"
 #include "app/batch/progress.h"
-#include "shell/state.h"
+#include "core/state.h"
 #include "support/capture.h"
 
 namespace {

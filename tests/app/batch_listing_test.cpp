@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/batch/listing.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace {
 

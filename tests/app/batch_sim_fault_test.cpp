@@ -4,7 +4,7 @@
 
 #include "app/batch/sim_fault.h"
 #include "chips/parallel/parallel.h"
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 #include "support/rig.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(BatchSimFault, CellFaultsReachTheChip) {
   const std::vector<uint8_t> bytes = chip->contents();
   EXPECT_EQ(bytes[0x10], 0x7E);
   EXPECT_EQ(bytes[0x11], 0xFF);
-  auto& cells = dynamic_cast<sim::ByteWideChip&>(*chip).faults();
+  auto& cells = dynamic_cast<sim::ParallelChip&>(*chip).faults();
   ASSERT_EQ(cells.slow.size(), 1u);
   EXPECT_EQ(cells.slow[0].address, 0x7FFFu);
   EXPECT_EQ(cells.slow[0].factor, 40.0);

@@ -14,14 +14,15 @@
 #include "app/pic_settings.h"
 #include "buffer/buffer.h"
 #include "chips/parallel/parallel.h"
+#include "chips/routes.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
+#include "core/dip_pattern.h"
+#include "core/state.h"
 #include "platform/xms.h"
+#include "screen/pic_config.h"
 #include "session.h"
-#include "shell/pic_config.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
 #include "sim/i2c_eeprom.h"
 #include "sim/pic.h"
 #include "sim/wiring.h"
@@ -85,7 +86,7 @@ void expect_board_agrees(const Session& s, const std::string& name) {
     EXPECT_EQ(sim::i2c_type(name)->two_address_bytes, ps.family == I2cLarge);
   }
 
-  // Serial and PIC devices show the blank pattern; a byte-wide one its switches.
+  // Serial and PIC devices show the blank pattern; a parallel one its switches.
   EXPECT_EQ(ps.dip_pattern == dip_pattern_text(0), kind != sim::SocketKind::Parallel)
       << "pattern of " << name;
 

@@ -6,10 +6,11 @@
 
 #include "app/main_loop.h"
 #include "buffer/buffer.h"
+#include "core/dip_pattern.h"
+#include "core/state.h"
+#include "screen/status_panel.h"
+#include "screen/windows.h"
 #include "session.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
-#include "shell/windows.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "core/state.h"
+#include "screen/windows.h"
 #include "session.h"
-#include "shell/state.h"
-#include "shell/windows.h"
 
 namespace {
 

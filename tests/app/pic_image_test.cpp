@@ -5,8 +5,8 @@
 
 #include "app/main_loop.h"
 #include "buffer/buffer.h"
+#include "core/state.h"
 #include "pic_session.h"
-#include "shell/state.h"
 #include "sim/pic.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "app/pic_settings.h"
 #include "buffer/buffer.h"
+#include "core/state.h"
 #include "pic_session.h"
-#include "shell/state.h"
-#include "shell/windows.h"
+#include "screen/windows.h"
 
 namespace {
 

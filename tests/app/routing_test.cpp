@@ -1,13 +1,13 @@
 // Which routine each of the four chip actions runs for the selected device.
 #include <gtest/gtest.h>
 
-#include "app/main_loop.h"
 #include "buffer/pic_config.h"
 #include "chips/parallel/parallel.h"
+#include "chips/routes.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "buffer/buffer.h"
 #include "buffer/files.h"
+#include "core/state.h"
 #include "platform/keys.h"
 #include "platform/virtual_presenter.h"
 #include "platform/xms.h"
-#include "shell/state.h"
 #include "support/rig.h"
 
 class BufferTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "buffer_fixture.h"
-#include "shell/windows.h"
+#include "screen/windows.h"
 
 namespace {
 

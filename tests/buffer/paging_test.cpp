@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "buffer_fixture.h"
-#include "shell/windows.h"
+#include "screen/windows.h"
 #include "ui/window.h"
 
 namespace {

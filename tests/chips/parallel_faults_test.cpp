@@ -1,4 +1,4 @@
-// The byte-wide routines against chips with the faults that only their later passes,
+// The parallel routines against chips with the faults that only their later passes,
 // retry limits and counters can find: a weak cell that goes bad after its own
 // read-back, an output that needs several reads to settle, cells that need many erase
 // pulses or repeated chip erases. Also what the socket carries at each key wait, the
@@ -17,8 +17,8 @@
 #include "platform/pit.h"
 #include "platform/virtual_presenter.h"
 #include "sim/at29.h"
-#include "sim/bytewide.h"
 #include "sim/flash28.h"
+#include "sim/parallel_chip.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ using Routine = std::function<void()>;
 using Setup = std::function<void(sim::Chip*)>;
 
 sim::CellFaults& faults(sim::Chip* chip) {
-  auto* bytewide = dynamic_cast<sim::ByteWideChip*>(chip);
-  EXPECT_NE(bytewide, nullptr);
-  return bytewide->faults();
+  auto* parallel_chip = dynamic_cast<sim::ParallelChip*>(chip);
+  EXPECT_NE(parallel_chip, nullptr);
+  return parallel_chip->faults();
 }
 
 void weak_at(sim::Chip* chip, uint32_t address) {

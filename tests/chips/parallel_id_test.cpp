@@ -1,13 +1,19 @@
-// The identifier reads of the 28F and 29F flash: the codes come from the chip models,
-// the chip is back to reading its array afterwards, and the socket is off.
+// The identifier reads of the 28F, 29F and AT29C flash: the codes come from the chip
+// models, the chip is back to reading its array afterwards, and the socket is off.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "chips/parallel/parallel.h"
+#include "parallel_support.h"
 #include "support/routine_rig.h"
 #include "sim/flash28.h"
 #include "sim/flash29.h"
 
 namespace {
+
+using parallel_test::pattern;
 
 struct IdCase {
   const char* device;
@@ -15,7 +21,7 @@ struct IdCase {
   uint8_t manufacturer, device_code;
 };
 
-TEST(FlashId, ReadsTheModelsCodesAndLeavesTheChipReading) {
+TEST(ParallelId, ReadsTheModelsCodesAndLeavesTheChipReading) {
   const IdCase cases[] = {
       {"28F256", flash28_read_id, 0x89, 0xB9}, {"28F010", flash28_read_id, 0x89, 0xB4},
       {"28F020", flash28_read_id, 0x89, 0xBD}, {"29F010", flash29_read_id, 0x01, 0x20},
@@ -43,7 +49,7 @@ TEST(FlashId, ReadsTheModelsCodesAndLeavesTheChipReading) {
   }
 }
 
-TEST(FlashId, AnotherPartsCodesAreReadAsTheyAre) {
+TEST(ParallelId, AnotherPartsCodesAreReadAsTheyAre) {
   RoutineRig rig;
   auto* f28 = dynamic_cast<sim::Flash28*>(rig.select("28F010"));
   ASSERT_NE(f28, nullptr);
@@ -62,7 +68,7 @@ TEST(FlashId, AnotherPartsCodesAreReadAsTheyAre) {
   rig.expect_clean_end();
 }
 
-TEST(FlashId, AnEmptySocketReadsTheFloatingBus) {
+TEST(ParallelId, AnEmptySocketReadsTheFloatingBus) {
   RoutineRig rig;
   rig.select("29F010");
   rig.board.remove();
@@ -70,6 +76,33 @@ TEST(FlashId, AnEmptySocketReadsTheFloatingBus) {
   EXPECT_EQ(id.manufacturer, 0xFF);
   EXPECT_EQ(id.device, 0xFF);
   EXPECT_TRUE(rig.socket_unpowered());
+}
+
+TEST(ParallelId, At29ShowsBothCodesAndLeavesIdentificationMode) {
+  struct Case {
+    const char* device;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"AT29C256  (64)", "Manufacturer = 0x1F :Device ID = 0xDC"},
+      {"AT29C010A (128)", "Manufacturer = 0x1F :Device ID = 0xD5"},
+      {"AT29C040  (512)", "Manufacturer = 0x1F :Device ID = 0x5B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    RoutineRig rig;
+    sim::Chip* chip = rig.select(c.device);
+    ASSERT_NE(chip, nullptr);
+    const std::vector<uint8_t> image = pattern(ps.device_size, 8);
+    chip->load_contents(image);
+    at29_read_id();
+    ASSERT_EQ(rig.screens.size(), 1u);
+    EXPECT_NE(rig.screens[0].find(c.line), std::string::npos);
+    EXPECT_NE(rig.screens[0].find("ID CODE"), std::string::npos);
+    rig.expect_clean_end();
+    chip_read_we();
+    EXPECT_EQ(rig.buffer(ps.device_size), image);
+  }
 }
 
 }  // namespace

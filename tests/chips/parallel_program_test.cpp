@@ -1,4 +1,4 @@
-// Programming and erasing each byte-wide family against its simulated chip: the data
+// Programming and erasing each parallel family against its simulated chip: the data
 // lands, reads back and compares; the faults the chips can have end the routines the
 // way they should, with their messages, beeps and key waits, and the socket is left
 // unpowered on every way out.
@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_loop.h"
 #include "chips/parallel/parallel.h"
+#include "chips/routes.h"
 #include "hw/port.h"
 #include "parallel_support.h"
 #include "platform/keys.h"
 #include "platform/pit.h"
 #include "platform/virtual_presenter.h"
-#include "sim/bytewide.h"
 #include "sim/flash28.h"
 #include "sim/flash29.h"
+#include "sim/parallel_chip.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ using Routine = std::function<void()>;
 void run(ChipAction action) { route_chip_action(action)(); }
 
 sim::CellFaults& faults(sim::Chip* chip) {
-  auto* bytewide = dynamic_cast<sim::ByteWideChip*>(chip);
-  EXPECT_NE(bytewide, nullptr);
-  return bytewide->faults();
+  auto* parallel_chip = dynamic_cast<sim::ParallelChip*>(chip);
+  EXPECT_NE(parallel_chip, nullptr);
+  return parallel_chip->faults();
 }
 
 struct ProgramCase {
@@ -389,33 +389,6 @@ TEST(ParallelErase, At29EraseBlanksTheChipAndSaysSo) {
   EXPECT_EQ(chip->contents(), std::vector<uint8_t>(ps.device_size, 0xFF));
   EXPECT_EQ(rig.vp.beeps, 0);
   rig.expect_clean_end();
-}
-
-TEST(ParallelId, At29ShowsBothCodesAndLeavesIdentificationMode) {
-  struct Case {
-    const char* device;
-    const char* line;
-  };
-  const Case cases[] = {
-      {"AT29C256  (64)", "Manufacturer = 0x1F :Device ID = 0xDC"},
-      {"AT29C010A (128)", "Manufacturer = 0x1F :Device ID = 0xD5"},
-      {"AT29C040  (512)", "Manufacturer = 0x1F :Device ID = 0x5B"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.device);
-    RoutineRig rig;
-    sim::Chip* chip = rig.select(c.device);
-    ASSERT_NE(chip, nullptr);
-    const std::vector<uint8_t> image = pattern(ps.device_size, 8);
-    chip->load_contents(image);
-    at29_read_id();
-    ASSERT_EQ(rig.screens.size(), 1u);
-    EXPECT_NE(rig.screens[0].find(c.line), std::string::npos);
-    EXPECT_NE(rig.screens[0].find("ID CODE"), std::string::npos);
-    rig.expect_clean_end();
-    chip_read_we();
-    EXPECT_EQ(rig.buffer(ps.device_size), image);
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The ends of every range a byte-wide routine reads back, with and without an offset;
+// The ends of every range a parallel routine reads back, with and without an offset;
 // the addresses its messages show on the 32 KB write-enable parts; and the addresses
 // it puts into the board's shift register there.
 #include <cctype>
@@ -14,7 +14,7 @@
 
 #include "chips/parallel/parallel.h"
 #include "parallel_support.h"
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 #include "support/front_log.h"
 
 namespace {
@@ -23,9 +23,9 @@ using parallel_test::pattern;
 using Routine = std::function<void()>;
 
 sim::CellFaults& faults(sim::Chip* chip) {
-  auto* bytewide = dynamic_cast<sim::ByteWideChip*>(chip);
-  EXPECT_NE(bytewide, nullptr);
-  return bytewide->faults();
+  auto* parallel_chip = dynamic_cast<sim::ParallelChip*>(chip);
+  EXPECT_NE(parallel_chip, nullptr);
+  return parallel_chip->faults();
 }
 
 std::string hex(uint32_t v) {

@@ -1,4 +1,4 @@
-// Reading, blank check and compare of byte-wide chips, and the conventions every
+// Reading, blank check and compare of parallel chips, and the conventions every
 // chip routine shares (progress marks, abort key, error stop, offset prompt).
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "parallel_support.h"
 #include "platform/keys.h"
 #include "platform/virtual_presenter.h"
-#include "shell/windows.h"
+#include "screen/windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Helpers of the byte-wide routine tests (the fixture is RoutineRig): a test pattern,
+// Helpers of the parallel routine tests (the fixture is RoutineRig): a test pattern,
 // and a probe chip that answers each read with a tag of the address register.
 #pragma once
 #include <cstdint>

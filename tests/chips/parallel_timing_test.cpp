@@ -1,4 +1,4 @@
-// The byte-wide routines' own timing, read from the recorded register writes: the
+// The parallel routines' own timing, read from the recorded register writes: the
 // widening EPROM pulse, the AT29C sector loads and their write waits, the 28F erase
 // pulses. An empty socket (or a chip that cannot be changed) keeps every byte
 // failing, so that each routine runs its longest path.

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <random>
 
-#include "app/main_loop.h"
+#include "chips/routes.h"
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
+#include "screen/pic_config.h"
+#include "screen/windows.h"
 #include "serial_support.h"
-#include "shell/pic_config.h"
-#include "shell/windows.h"
 
 using namespace serial_test;
 

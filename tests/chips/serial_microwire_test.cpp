@@ -7,8 +7,8 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
+#include "screen/windows.h"
 #include "serial_support.h"
-#include "shell/windows.h"
 
 using namespace serial_test;
 

@@ -9,8 +9,8 @@
 #include "chips/serial/microwire.h"
 #include "chips/serial/pic.h"
 #include "platform/virtual_presenter.h"
+#include "screen/windows.h"
 #include "serial_support.h"
-#include "shell/windows.h"
 #include "sim/pic.h"
 
 using namespace serial_test;

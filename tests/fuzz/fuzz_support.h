@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "buffer/buffer.h"
+#include "core/state.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/virtual_presenter.h"
-#include "shell/state.h"
 #include "ui/window.h"
 
 namespace fuzz {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
-#include "shell/state.h"
 #include "support/rig.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "core/routine.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/routine.h"
-#include "shell/state.h"
 #include "support/rig.h"
 
 namespace {

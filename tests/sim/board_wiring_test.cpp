@@ -27,7 +27,7 @@ TEST(Wiring, EveryDeviceHasExactlyOneRow) {
   EXPECT_EQ(sim::wiring_for("").kind, SocketKind::None);
 }
 
-TEST(Wiring, ByteWideAddressPinsMatchTheSize) {
+TEST(Wiring, ParallelAddressPinsMatchTheSize) {
   struct Case {
     const char* device;
     uint32_t size;
@@ -84,7 +84,7 @@ TEST(Wiring, StrobeAndVppReachTheRightPins) {
   }
 }
 
-TEST(Wiring, ByteWideBusFollowsDataDrive) {
+TEST(Wiring, ParallelBusFollowsDataDrive) {
   const sim::Wiring w = sim::wiring_for("28C256");
   BoardLines l;
   l.vcc = true;

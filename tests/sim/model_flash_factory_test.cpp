@@ -1,4 +1,4 @@
-// Every byte-wide device has a chip model: fresh, erased, as large as its address pins
+// Every parallel device has a chip model: fresh, erased, as large as its address pins
 // reach. The write cycle the WE-written parts share.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 using namespace sim;
 
-TEST(ParallelFactory, EveryByteWideDeviceHasAnErasedModel) {
+TEST(ParallelFactory, EveryParallelDeviceHasAnErasedModel) {
   int parallel = 0;
   for (const Wiring& w : wiring_table()) {
     if (w.kind != SocketKind::Parallel) continue;

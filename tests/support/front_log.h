@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/front.h"
+#include "core/front.h"
 #include "sim/board.h"
 
 class FrontLog : public Front {

@@ -1,10 +1,10 @@
 #include "support/rig.h"
 
 #include "buffer/buffer.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/console.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 #include "ui/window.h"
 
 rig_detail::Parts::Parts()

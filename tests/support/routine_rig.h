@@ -20,8 +20,8 @@
 
 #include "app/catalogue.h"
 #include "buffer/buffer.h"
-#include "shell/state.h"
-#include "shell/windows.h"
+#include "core/state.h"
+#include "screen/windows.h"
 #include "sim/board.h"
 #include "sim/chip.h"
 #include "support/rig.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/menu.h"
+#include "ui/menu_bar.h"
 #include "ui/toolkit_fixture.h"
 
 namespace {

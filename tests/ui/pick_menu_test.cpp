@@ -1,7 +1,7 @@
 // Pick menus: layout, hot keys, movement, exit keys and mouse clicks.
 #include <vector>
 
-#include "ui/menu.h"
+#include "ui/pick_menu.h"
 #include "ui/toolkit_fixture.h"
 
 namespace {

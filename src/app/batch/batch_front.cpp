@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/state.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

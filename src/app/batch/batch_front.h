@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "app/batch/progress.h"
 #include "app/batch/failure.h"
-#include "shell/front.h"
+#include "app/batch/progress.h"
+#include "core/front.h"
 
 // Thrown when a routine goes on to a new phase after its failure was taken.
 struct BatchStop {};

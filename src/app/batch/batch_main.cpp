@@ -20,7 +20,7 @@
 #include "app/batch/timing_check.h"
 #include "app/catalogue.h"
 #include "app/cli.h"
-#include "app/main_loop.h"
+#include "app/options.h"
 #include "buffer/buffer.h"
 #include "buffer/image_file.h"
 #include "buffer/pic_config.h"
@@ -29,19 +29,20 @@
 #include "chips/parallel/load_window.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/protection.h"
+#include "chips/routes.h"
 #include "chips/serial/pic.h"
+#include "core/state.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
-#include "platform/pit.h"
 #include "platform/file_writer.h"
+#include "platform/pit.h"
 #include "platform/signals.h"
-#include "shell/state.h"
 
 struct BatchJob {
   BatchRequest request;
   bool real_board = false;
   const BatchDevice* device = nullptr;  // nullptr for check
-  ByteImage bytes;                      // write, verify: the file, byte-wide parts
+  ByteImage bytes;                      // write, verify: the file, parallel parts
   PicWords words;                       // write, verify: the file, PICs
   BatchResult result;
   platform::FileWrite output;           // read: opened before the chip is read

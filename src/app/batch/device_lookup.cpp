@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/state.h"
+#include "core/state.h"
 
 // The first eight groups are the DeviceFamily codes.
 static_assert(static_cast<int>(DeviceGroup::Eprom27C) == Eprom27C &&

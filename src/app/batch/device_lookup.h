@@ -46,7 +46,7 @@ std::string command_line_name(std::string_view device_name);
 const char* device_group_name(DeviceGroup group);  // "Eprom27C", ..., "Pic12C50x"
 bool device_is_pic(DeviceGroup group);
 
-// Bytes of a byte-wide device; program words of a PIC (512, 1024 or 2048).
+// Bytes of a parallel device; program words of a PIC (512, 1024 or 2048).
 uint32_t device_capacity(const BatchDevice& device);
 // The file layout of a PIC's image (meaningful only where device_is_pic).
 PicLayout device_pic_layout(const BatchDevice& device);

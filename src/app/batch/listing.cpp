@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/main_loop.h"
 #include "chips/parallel/protection.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
+#include "chips/routes.h"
+#include "core/dip_pattern.h"
+#include "core/state.h"
 #include "sim/wiring.h"
 
 namespace {

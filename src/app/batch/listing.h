@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/batch/device_lookup.h"
-#include "app/main_loop.h"
+#include "chips/routes.h"
 
 // The commands a device has, as the command line names them.
 struct DeviceActions {

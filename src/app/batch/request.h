@@ -33,7 +33,7 @@ enum class FaultKind : uint8_t {
   EmptySocket,  // nothing in the socket
   NoBoard,      // nothing on the port: the board does not answer
   Protected,    // the chip starts with its software data protection on (28C)
-  Flaky,        // bits ARG of ADDRESS invert on every read (byte-wide and serial EEPROMs)
+  Flaky,        // bits ARG of ADDRESS invert on every read (parallel and serial EEPROMs)
   Preempt,      // the board's clock jumps ARG microseconds before the strobe at ADDRESS, once
 };
 struct FaultKindInfo {

@@ -24,7 +24,7 @@ struct IdCodes {
 
 // A cell whose reads disagreed: the bits that moved and what each pass read.
 struct PassDifference {
-  uint32_t address;  // device address (byte-wide), word index (PIC)
+  uint32_t address;  // device address (parallel), word index (PIC)
   uint16_t bits;
   std::vector<uint16_t> values;
 };

@@ -4,10 +4,10 @@
 
 #include "platform/sim_port.h"
 #include "sim/at29.h"
-#include "sim/bytewide.h"
 #include "sim/eeprom28.h"
 #include "sim/flash28.h"
 #include "sim/flash29.h"
+#include "sim/parallel_chip.h"
 #include "sim/pic.h"
 #include "sim/serial_chip.h"
 
@@ -45,8 +45,8 @@ bool start_protected(sim::Chip& chip) {
 bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
   const auto mask = static_cast<uint16_t>(f.arg);
   sim::CellFaults* faults = nullptr;
-  const bool bytewide = dynamic_cast<sim::ByteWideChip*>(&chip) != nullptr;
-  if (auto* c = dynamic_cast<sim::ByteWideChip*>(&chip)) {
+  const bool parallel_chip = dynamic_cast<sim::ParallelChip*>(&chip) != nullptr;
+  if (auto* c = dynamic_cast<sim::ParallelChip*>(&chip)) {
     if (f.address >= c->size()) {
       error = "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(c->size()) + " bytes)";
       return true;
@@ -79,9 +79,9 @@ bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
     case FaultKind::StuckLow: faults->stuck.push_back({f.address, 0, mask}); return true;
     case FaultKind::NeverErases: faults->never_erases = true; return true;
     case FaultKind::Flaky: faults->flaky.push_back({f.address, mask}); return true;
-    // Pulse counts and erase times follow the slow factor in the byte-wide models.
+    // Pulse counts and erase times follow the slow factor in the parallel models.
     case FaultKind::Slow:
-      if (!bytewide) return false;
+      if (!parallel_chip) return false;
       faults->slow.push_back({f.address, static_cast<double>(f.arg)});
       return true;
     default: return false;
@@ -94,7 +94,7 @@ void clear_sim_faults() {
   sim::Board* board = platform::sim_board();
   sim::Chip* chip = board ? board->chip() : nullptr;
   sim::CellFaults* faults = nullptr;
-  if (auto* c = dynamic_cast<sim::ByteWideChip*>(chip)) faults = &c->faults();
+  if (auto* c = dynamic_cast<sim::ParallelChip*>(chip)) faults = &c->faults();
   else if (auto* c = dynamic_cast<sim::SerialChip*>(chip)) faults = &c->faults();
   if (board) board->preempt_at(0, 0, 0);
   if (faults == nullptr) return;
@@ -116,7 +116,7 @@ std::string apply_sim_faults(std::span<const SimFault> faults) {
         board->remove();
         continue;
       case FaultKind::Preempt:
-        if (auto* c = dynamic_cast<sim::ByteWideChip*>(board->chip()); c && f.address >= c->size())
+        if (auto* c = dynamic_cast<sim::ParallelChip*>(board->chip()); c && f.address >= c->size())
           return "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(c->size()) + " bytes)";
         board->preempt_at(f.address, uint64_t{f.arg} * 1000);
         continue;

@@ -8,10 +8,10 @@
 #include "chips/parallel/load_window.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/backend.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "chips/parallel/conventions.h"
 
 #include "buffer/buffer.h"
+#include "core/state.h"
 #include "hw/port.h"
-#include "shell/state.h"
 
 void verify_pass(uint32_t extent, const VerifyPass& pass) {
   progress_open("verifying chip", pass.text_colour);

@@ -1,6 +1,6 @@
-// Steps that the byte-wide routines share: the flash read-back pass, the device
+// Steps that the parallel routines share: the flash read-back pass, the device
 // address of a buffer address. The steps both families
-// use to talk to the person are in shell/routine.h and chips/steps.h.
+// use to talk to the person are in core/routine.h and chips/steps.h.
 #pragma once
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
 #include "chips/parallel/write_cycle.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Byte-wide chip routines.
+// Parallel chip routines.
 #pragma once
 #include <cstdint>
 

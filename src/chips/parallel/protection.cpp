@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "chips/parallel/load_window.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-// Reading, blank check and compare of byte-wide chips.
+// Reading, blank check and compare of parallel chips.
 #include <cstdio>
 
 #include "buffer/buffer.h"
 #include "chips/parallel/conventions.h"
 #include "chips/parallel/parallel.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "chips/serial/i2c.h"
 #include "chips/serial/serial_lines.h"
 #include "chips/steps.h"
+#include "core/state.h"
 #include "hw/hardware_test.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

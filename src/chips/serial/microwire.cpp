@@ -15,9 +15,9 @@
 #include "chips/serial/microwire.h"
 #include "chips/serial/serial_lines.h"
 #include "chips/steps.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 namespace {
 

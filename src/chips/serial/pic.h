@@ -5,7 +5,7 @@
 #include "buffer/pic_image.h"
 
 // Menu actions (the main loop calls these). The configuration window is shown
-// through shell/pic_config.h.
+// through the front (Front::pic_config_changed, core/front.h).
 void pic_read();
 void pic_program();
 void pic_verify();

@@ -11,9 +11,9 @@
 #include "chips/serial/pic.h"
 #include "chips/serial/pic_shared.h"
 #include "chips/steps.h"
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/pit.h"
-#include "shell/state.h"
 
 using pic_shared::config_matches;
 using pic_shared::kWordMask;

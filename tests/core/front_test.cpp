@@ -9,8 +9,8 @@
 
 #include "chips/parallel/parallel.h"
 #include "chips/parallel_support.h"
-#include "shell/front.h"
-#include "shell/state.h"
+#include "core/front.h"
+#include "core/state.h"
 #include "support/routine_rig.h"
 
 using namespace parallel_test;

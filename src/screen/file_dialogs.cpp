@@ -1,12 +1,12 @@
-#include "shell/file_dialogs.h"
+#include "core/file_dialogs.h"
 
+#include "core/front.h"
 #include "platform/codepage.h"
 #include "platform/dir.h"
-#include "shell/dialog.h"
-#include "shell/front.h"
-#include "shell/windows.h"
+#include "screen/dialog.h"
+#include "screen/windows.h"
 #include "ui/input_line.h"
-#include "ui/menu.h"
+#include "ui/pick_menu.h"
 
 namespace {
 

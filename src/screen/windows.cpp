@@ -1,4 +1,4 @@
-#include "shell/windows.h"
+#include "screen/windows.h"
 
 Window info_window;
 Window progress_window;

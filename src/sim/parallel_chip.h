@@ -1,4 +1,4 @@
-// The pin side that every byte-wide chip model shares: power and Vpp rules, read
+// The pin side that every parallel chip model shares: power and Vpp rules, read
 // cycles (each time the outputs turn on is one read, which is what makes a status bit
 // toggle), and, for the parts written through WE, the write cycle itself.
 //
@@ -35,7 +35,7 @@ namespace sim {
 inline constexpr uint32_t kUnlockAddress1 = 0x5555;
 inline constexpr uint32_t kUnlockAddress2 = 0x2AAA;
 
-// Whether a byte-wide chip sees the same levels: the data the board puts on the bus
+// Whether a parallel chip sees the same levels: the data the board puts on the bus
 // counts only while it drives it, and the serial pins are not connected.
 inline bool same_pins(const SocketPins& a, const SocketPins& b) {
   return a.address == b.address && a.vcc == b.vcc && a.vpp == b.vpp &&  // address: most often
@@ -43,9 +43,9 @@ inline bool same_pins(const SocketPins& a, const SocketPins& b) {
          a.oe_n == b.oe_n && a.we_n == b.we_n && a.pgm_n == b.pgm_n;
 }
 
-class ByteWideChip : public Chip {
+class ParallelChip : public Chip {
  public:
-  ByteWideChip(std::string_view name, uint32_t size) : cells_(size), name_(name) {}
+  ParallelChip(std::string_view name, uint32_t size) : cells_(size), name_(name) {}
 
   std::string_view type() const override { return name_; }
   void pins_changed(const SocketPins& pins, Time now) final { update(pins, now); }
@@ -53,7 +53,7 @@ class ByteWideChip : public Chip {
   bool serial_out(Time) final { return true; }  // no serial pins
 
   // pins_changed without the virtual call, for the board's access path: most port
-  // writes change nothing a byte-wide chip sees, and then this is a compare. Returns
+  // writes change nothing a parallel chip sees, and then this is a compare. Returns
   // whether the chip saw a change.
   bool update(const SocketPins& next, Time now) {
     time_passes(now);
@@ -141,9 +141,9 @@ class ByteWideChip : public Chip {
 };
 
 // A part written through WE (28C, 28F, 29F, AT29C).
-class WeChip : public ByteWideChip {
+class WeChip : public ParallelChip {
  public:
-  using ByteWideChip::ByteWideChip;
+  using ParallelChip::ParallelChip;
 
  protected:
   static constexpr Time kGlitch = 15 * kNs;

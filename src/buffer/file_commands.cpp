@@ -1,5 +1,6 @@
-// The load from a list, the error box, the save dialog and the line reader of the
-// file commands.
+// The file commands' shared steps (the load from a list, the error boxes, the save
+// dialog) and the helpers of the record loads (the line reader, the byte store, the
+// end of a load). The record fields themselves are read in records.cpp.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,9 +11,9 @@
 #include "buffer/files.h"
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
+#include "core/routine.h"
+#include "core/state.h"
 #include "platform/codepage.h"
-#include "shell/routine.h"
-#include "shell/state.h"
 
 uint32_t hex_high_water = 0;
 
@@ -81,27 +82,6 @@ void save_dialog(const char* extension, bool beep_on_failure, void (*write_image
     if (beep_on_failure) routine_beep();
   }
   name_dialog_close();
-}
-
-namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
-bool read_hex_byte(const char*& text, uint8_t& value) {
-  int high = hex_digit(text[0]);
-  if (high < 0) return false;
-  int low = hex_digit(text[1]);
-  if (low < 0) return false;
-  value = static_cast<uint8_t>(high << 4 | low);
-  text += 2;
-  return true;
 }
 
 void record_store_byte(uint32_t address, uint8_t byte) {

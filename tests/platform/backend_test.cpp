@@ -163,7 +163,7 @@ TEST_F(Backend, SocketFollowsTheSelectedDeviceAndKeepsEachChip) {
   bytes[0] = 0x42;
   first->load_contents(bytes);
 
-  platform::socket_select("27C256");  // a chip of its own, erased, wired byte-wide
+  platform::socket_select("27C256");  // a chip of its own, erased, wired parallel
   ASSERT_NE(board->chip(), nullptr);
   EXPECT_NE(board->chip(), first);
   EXPECT_EQ(board->chip()->type(), "27C256");

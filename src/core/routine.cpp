@@ -1,4 +1,4 @@
-#include "shell/routine.h"
+#include "core/routine.h"
 
 #include <cstdarg>
 #include <cstdio>

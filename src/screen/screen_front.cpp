@@ -1,12 +1,13 @@
-#include "shell/screen_front.h"
+#include "screen/screen_front.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "shell/dialog.h"
-#include "shell/number_dialog.h"
-#include "shell/status_panel.h"
-#include "shell/windows.h"
+#include "screen/dialog.h"
+#include "screen/number_dialog.h"
+#include "screen/pic_config.h"
+#include "screen/status_panel.h"
+#include "screen/windows.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The screen of the interactive file commands: the file lists and their pick menus,
 // the boxes of one message, the name prompt of the saves and the paged viewer. The
-// commands around them (buffer/) read and write the files.
+// commands around them (buffer/) read and write the files. Declared here, beside the
+// front, for the file commands that ask for them; the screen implements them
+// (screen/file_dialogs.cpp).
 #pragma once
 #include <cstdint>
 #include <string>

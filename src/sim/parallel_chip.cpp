@@ -1,10 +1,10 @@
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 
 #include <cstdio>
 
 namespace sim {
 
-void ByteWideChip::note_time(Time at, bool is_violation, std::string_view text, Time measured) {
+void ParallelChip::note_time(Time at, bool is_violation, std::string_view text, Time measured) {
   for (const Finding& f : findings())
     if (f.text.compare(0, text.size(), text) == 0) return;
   char time[32];
@@ -12,7 +12,7 @@ void ByteWideChip::note_time(Time at, bool is_violation, std::string_view text, 
   note(at, is_violation, std::string(text) + time);
 }
 
-void ByteWideChip::change_pins(const SocketPins& next, Time now) {
+void ParallelChip::change_pins(const SocketPins& next, Time now) {
   const bool vpp_alone = next.vpp && !next.vcc;
   if (vpp_alone && !vpp_alone_) note(now, true, "Vpp applied without Vcc");
   vpp_alone_ = vpp_alone;
@@ -35,7 +35,7 @@ void ByteWideChip::change_pins(const SocketPins& next, Time now) {
   outputs_ = outputs;
 }
 
-std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
+std::optional<uint8_t> ParallelChip::bus_out(Time now) {
   time_passes(now);
   if (!outputs_) return std::nullopt;
   const uint32_t a = address_of(pins_);
@@ -44,12 +44,12 @@ std::optional<uint8_t> ByteWideChip::bus_out(Time now) {
   return faulty_output(a, v, now);
 }
 
-void ByteWideChip::address_moved(uint32_t to) {
+void ParallelChip::address_moved(uint32_t to) {
   for (SlowOutput& s : cells_.faults.slow_output)
     if (to == (s.address & cells_.mask())) s.arrived = true;
 }
 
-uint8_t ByteWideChip::faulty_output(uint32_t a, uint8_t v, Time now) {
+uint8_t ParallelChip::faulty_output(uint32_t a, uint8_t v, Time now) {
   if (v != cells_.read(a)) return v;  // a status read
   uint8_t out = v;
   for (const WeakCell& w : cells_.faults.weak)

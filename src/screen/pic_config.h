@@ -2,10 +2,7 @@
 // (buffer/pic_config.h takes them from the word and puts them back).
 #pragma once
 
-enum class PicConfigLayout : unsigned char {
-  Pic16,  // 16C84 family: code protection, power-up timer, watchdog, oscillator
-  Pic12,  // 12C508/509: code protection, master clear, watchdog, oscillator
-};
+#include "core/front.h"  // PicConfigLayout
 
 // The four lines of conf_window from pic_cp_bits, pic_pwrt_bits, pic_wdt_bits and
 // pic_osc, the window opened when it is not on the screen yet, then cleared (the

@@ -1,12 +1,12 @@
-#include "shell/number_dialog.h"
+#include "screen/number_dialog.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/dialog.h"
-#include "shell/state.h"
-#include "shell/status_panel.h"
-#include "shell/windows.h"
+#include "core/state.h"
+#include "screen/dialog.h"
+#include "screen/status_panel.h"
+#include "screen/windows.h"
 #include "ui/input_line.h"
 
 namespace {

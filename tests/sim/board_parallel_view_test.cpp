@@ -1,4 +1,4 @@
-// A byte-wide chip on the board sees exactly what the socket wiring routes to it: every
+// A parallel chip on the board sees exactly what the socket wiring routes to it: every
 // change of its pins, and the time of every access, whatever shortcut the board takes
 // for writes that move only lines the chip does not see.
 #include <gtest/gtest.h>
@@ -8,18 +8,18 @@
 #include <string_view>
 
 #include "sim/board.h"
-#include "sim/bytewide.h"
+#include "sim/parallel_chip.h"
 #include "sim/wiring.h"
 
 namespace {
 
 constexpr uint16_t kData = 0x378, kStatus = 0x379, kControl = 0x37A;
 
-// A byte-wide part that remembers the levels it was given and the latest time it
+// A parallel part that remembers the levels it was given and the latest time it
 // was brought up to.
-class ViewChip : public sim::ByteWideChip {
+class ViewChip : public sim::ParallelChip {
  public:
-  ViewChip() : ByteWideChip("view", 512 * 1024) {}
+  ViewChip() : ParallelChip("view", 512 * 1024) {}
   const sim::SocketPins& seen() const { return pins(); }
   sim::Time latest = 0;
   int changes = 0;
@@ -39,13 +39,13 @@ bool same_levels(const sim::SocketPins& a, const sim::SocketPins& b) {
          a.pgm_n == b.pgm_n && a.clock == b.clock && a.data == b.data && a.cs == b.cs && a.pin7 == b.pin7;
 }
 
-class BoardByteWideView : public ::testing::TestWithParam<std::string_view> {};
+class BoardParallelView : public ::testing::TestWithParam<std::string_view> {};
 
 // Random port traffic, weighted like the routines' (mostly data writes): after every
 // access the board's pins are the routed lines, the chip holds them as it sees them,
 // it took a change exactly when the routed levels changed for it, and it was brought
 // up to the time of the access.
-TEST_P(BoardByteWideView, ChipSeesEveryRoutedChangeAndEveryAccessTime) {
+TEST_P(BoardParallelView, ChipSeesEveryRoutedChangeAndEveryAccessTime) {
   const sim::Wiring wiring = sim::wiring_for(GetParam());
   sim::Board board;
   auto chip = std::make_unique<ViewChip>();
@@ -90,13 +90,13 @@ TEST_P(BoardByteWideView, ChipSeesEveryRoutedChangeAndEveryAccessTime) {
   else EXPECT_EQ(view.changes, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wirings, BoardByteWideView,
+INSTANTIATE_TEST_SUITE_P(Wirings, BoardParallelView,
                          ::testing::Values("27C256", "27C040", "2732", "27C512", "27C64", "28C256",
                                            "AT29C010A (128)", "24C16", "no such chip"));
 
 // The same through insert and removal: a chip put in while the lines are already up
 // takes the levels at once, and an empty socket afterwards is quiet.
-TEST(BoardByteWideViewInsert, ChipInsertedOnLiveLinesTakesThem) {
+TEST(BoardParallelViewInsert, ChipInsertedOnLiveLinesTakesThem) {
   sim::Board board;
   board.out(kControl, 0x04 | 0x02);  // Vcc on, board drives the bus
   board.out(kData, 0x5A);

@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state.h"
 #include "hw/port.h"
 #include "platform/backend.h"
 #include "platform/ppdev.h"
 #include "platform/signals.h"
-#include "shell/state.h"
 
 namespace {
 

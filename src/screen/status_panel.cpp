@@ -1,52 +1,13 @@
 // The status panel: what the buffer holds, the selected device, the options, the port,
-// and the DIP switches of the board as the selected device needs them.
-#include "shell/status_panel.h"
+// and the DIP switches of the board as the selected device needs them (their row from
+// core/dip_pattern.h).
+#include "screen/status_panel.h"
 
-#include <array>
 
-#include "shell/dialog.h"
-#include "shell/state.h"
+#include "core/state.h"
+#include "screen/dialog.h"
 
 Window status_window;
-
-namespace {
-
-constexpr char kUp = '\xDF';    // upper half block: switch drawn up
-constexpr char kDown = '\xDC';  // lower half block: switch drawn down
-constexpr char kBar = '\xB3';   // vertical line between the switches
-
-struct DipPattern {
-  int number;
-  const char* switches;  // switches 1 to 12, U = up, D = down
-};
-
-constexpr std::array<DipPattern, 10> kPatterns{{
-    {1, "UUDUDUDDUDUD"},
-    {2, "UUDUDUDDUDUD"},
-    {3, "UUDDUUDUUDUD"},
-    {4, "DDUDUDUUUDUD"},
-    {5, "DDDUDUDDUDUD"},
-    {6, "DDDDUUDUUDUD"},
-    {7, "DDUDUUDDDUUD"},
-    {9, "DDDDDDUUUDUD"},
-    {10, "DDUDUUDUDUDU"},
-    {12, "DDUDUUDDDUDU"},
-}};
-
-}  // namespace
-
-std::string dip_pattern_text(int pattern) {
-  const char* switches = nullptr;
-  for (const DipPattern& p : kPatterns)
-    if (p.number == pattern) switches = p.switches;
-  std::string row = " ";
-  for (int k = 0; k < 12; ++k) {
-    row += kBar;
-    row += switches == nullptr ? ' ' : switches[k] == 'U' ? kUp : kDown;
-  }
-  row += kBar;
-  return row;
-}
 
 namespace {
 constexpr int kValueWidth = 17;  // interior 30, label 12, one cell kept free

@@ -1,13 +1,19 @@
 // The seam between the routines and the person at the keyboard. Chip routines, file
 // commands and the hardware test tell a Front what happens (a phase with its progress,
 // a message of a kind, a key wait with its reason) and never reach the screen
-// themselves. The interactive screen is one implementation (screen_front.h); a front
+// themselves. The interactive screen is one implementation (screen/screen_front.h); a front
 // end without a screen implements the same calls.
 #pragma once
 #include <cstdint>
 #include <optional>
 
-#include "shell/pic_config.h"
+
+// The layout of the PIC configuration word the screen shows (the option fields of
+// the word; buffer/pic_config.h takes them from the word and puts them back).
+enum class PicConfigLayout : unsigned char {
+  Pic16,  // 16C84 family: code protection, power-up timer, watchdog, oscillator
+  Pic12,  // 12C508/509: code protection, master clear, watchdog, oscillator
+};
 
 // Where a message goes: the progress pane of the running phase, or the side pane a
 // routine opens beside it.

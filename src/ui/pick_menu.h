@@ -1,4 +1,4 @@
-// Pick menus and the menu bar.
+// Pick menus: a framed list of items with a highlighted one.
 #pragma once
 #include <cstdint>
 
@@ -23,19 +23,6 @@ struct PickMenu {
   uint32_t enabled_mask = 0;
 };
 
-struct MenuBar {
-  uint8_t bar_attr = 0;
-  uint8_t title_attr = 0;
-  uint8_t selected_attr = 0;
-  const char* const* titles = nullptr;
-  PickMenu* const* pulldowns = nullptr;
-  void (*help_handler)(int16_t) = nullptr;
-  uint8_t current = 0;
-  uint8_t active = 0;
-  uint8_t* saved_line = nullptr;
-  uint8_t hotkey_attr = 0;
-};
-
 extern uint8_t pulldown_from_bar;
 
 uint16_t pick_define(PickMenu& menu, const char* title, uint8_t title_attr, uint8_t frame_attr,
@@ -49,12 +36,3 @@ void pick_draw_item(int left, int top, PickMenu& menu, int item, bool highlighte
 uint16_t pick_read_key(PickMenu& menu);
 void pick_next(PickMenu& menu);
 void pick_prev(PickMenu& menu);
-
-uint16_t menu_bar_define(MenuBar& bar, uint8_t bar_attr, uint8_t title_attr, uint8_t selected_attr,
-                         const char* const* titles, uint8_t hotkey_attr,
-                         PickMenu* const* pulldowns);
-uint16_t menu_bar_run(MenuBar& bar, int16_t& menu_out, int16_t& item_out);
-uint16_t menu_bar_close(MenuBar& bar);
-void menu_bar_draw_title(MenuBar& bar, int column, int index, bool highlighted);
-void menu_bar_hotkey(MenuBar& bar, const int* positions, int& index, uint16_t& key);
-void menu_bar_mouse(MenuBar& bar, const int* positions, int& index, uint16_t& key);

@@ -1,7 +1,7 @@
 // The interactive front: the windows, texts, colours, beeps and key waits of the
 // screen.
 #pragma once
-#include "shell/front.h"
+#include "core/front.h"
 
 class ScreenFront final : public Front {
  public:

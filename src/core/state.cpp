@@ -1,6 +1,6 @@
-#include "shell/state.h"
+#include "core/state.h"
 
-#include "shell/status_panel.h"
+#include "core/dip_pattern.h"
 
 ProgramState ps;
 

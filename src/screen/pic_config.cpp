@@ -1,8 +1,8 @@
-#include "shell/pic_config.h"
+#include "screen/pic_config.h"
 
-#include "shell/dialog.h"
-#include "shell/state.h"
-#include "shell/windows.h"
+#include "core/state.h"
+#include "screen/dialog.h"
+#include "screen/windows.h"
 
 namespace {
 

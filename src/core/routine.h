@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/front.h"
-#include "shell/state.h"
+#include "core/front.h"
+#include "core/state.h"
 
 // Offers the address offset for review when one is set; the routine then uses
 // whatever value the review leaves.
