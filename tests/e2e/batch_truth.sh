@@ -124,6 +124,7 @@ while IFS='|' read -r status args message; do
   [ -z "$message" ] || err_has "$message"
 done <<'CASES'
 2|--sim-fault=never-erases erase 16f84|the simulated 16F84 has no fault 'never-erases'
+2|--pic-config=3FF1 write 27c256 zeros.bin|--pic-config is for the PICs, not the 27C256
 2|--sim-fault=never-erases write 24c16 zeros.bin|the simulated 24C16 has no fault 'never-erases'
 2|--sim-fault=never-erases write 93c46 zeros.bin|the simulated 93C46 has no fault 'never-erases'
 2|--fast-erase erase 29f010|--fast-erase is for the 28F flash parts, not the 29F010
