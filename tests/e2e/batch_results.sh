@@ -45,12 +45,13 @@ AT29C256|32768|0x0040|0x42|0x0040
 93C46|128|0x7F|0x3C|0x007F
 CASES
 
-# Two passes that disagree are a tie: the lower value goes into the file.
+# Two passes that disagree are a tie: the lower value goes into the file, whether it is
+# the first pass's (0x21 stored, 0xDE next) or the second's (0xC3 stored, 0x3C next).
 pattern_bytes 6 256 > tie.bin
-stored="$(byte_at tie.bin 5)"
-batch 1 read 24c02 out.bin --passes=2 --socket=24C02:tie.bin --sim-fault=flaky:5:FF
-low=$(( 0x$stored < (0x$stored ^ 0xFF) ? 0x$stored : (0x$stored ^ 0xFF) ))
-[ "$(byte_at out.bin 5)" = "$(printf %02X $low)" ] || fail "a tie kept $(byte_at out.bin 5), not the lower value"
+printf '\x21\xC3' | dd of=tie.bin bs=1 seek=5 conv=notrunc status=none
+batch 1 read 24c02 out.bin --passes=2 --socket=24C02:tie.bin --sim-fault=flaky:5:FF --sim-fault=flaky:6:FF
+[ "$(byte_at out.bin 5)" = 21 ] || fail "a tie kept $(byte_at out.bin 5) at 5, not the lower value 21"
+[ "$(byte_at out.bin 6)" = 3C ] || fail "a tie kept $(byte_at out.bin 6) at 6, not the lower value 3C"
 
 # Many unstable addresses: the first 20 each on a line, then how many more.
 flaky=()

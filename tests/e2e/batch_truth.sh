@@ -57,6 +57,24 @@ printf ':020000000000FE\n:00000001FF\n' > noconfig.hex
 batch 0 --socket=16F84:pic.chip verify 16f84 noconfig.hex
 err_has "noconfig.hex has no configuration word: the chip's is not compared"
 
+# ---- A write onto a code-protected 16C84/16F84 erases it first ----
+# The first write protects the chip (every code-protect bit 0); the second, of another
+# program with protection off, must leave the chip holding that program and word.
+printf '\tlist p=16f84\n\t__config 0x3FF1\n\torg 0\n\tmovlw 0x5A\n\tmovwf 0x0C\n\tgoto 0\n\tend\n' > second.asm
+gpasm -o second.hex second.asm >>tool.log 2>&1 || fail "gpasm second.asm: $(tail -3 tool.log)"
+for device in 16C84 16F84; do
+  rm -f cp.chip
+  pic_file "$device" 0x3FF1 first.hex
+  batch 0 "--socket=$device:cp.chip" --pic-config=000F write "$device" first.hex
+  err_has "the configuration word protects the code"
+  batch 1 "--socket=$device:cp.chip" verify "$device" first.hex
+  batch 0 "--socket=$device:cp.chip" write "$device" second.hex
+  batch 0 "--socket=$device:cp.chip" verify "$device" second.hex
+  batch 0 "--socket=$device:cp.chip" read "$device" back.hex
+  grep -q '^:100000005A308C000028FF3F' back.hex || fail "$device: the second program is not in the chip: $(head -2 back.hex)"
+  grep -qx ':02400E00F13F80' back.hex || fail "$device: configuration word read back: $(grep 400E back.hex)"
+done
+
 # ---- The format: by the name first, by the content only for a name that says none ----
 srec_cat src.bin -binary -o src.hex -intel >>tool.log 2>&1
 srec_cat src.bin -binary -o src.s19 -motorola >>tool.log 2>&1
@@ -106,6 +124,7 @@ while IFS='|' read -r status args message; do
   [ -z "$message" ] || err_has "$message"
 done <<'CASES'
 2|--sim-fault=never-erases erase 16f84|the simulated 16F84 has no fault 'never-erases'
+2|--pic-config=3FF1 write 27c256 zeros.bin|--pic-config is for the PICs, not the 27C256
 2|--sim-fault=never-erases write 24c16 zeros.bin|the simulated 24C16 has no fault 'never-erases'
 2|--sim-fault=never-erases write 93c46 zeros.bin|the simulated 93C46 has no fault 'never-erases'
 2|--fast-erase erase 29f010|--fast-erase is for the 28F flash parts, not the 29F010

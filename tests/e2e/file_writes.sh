@@ -50,8 +50,9 @@ if [ $ROOT = 1 ]; then
   [ "$status" = 2 ] || fail "another user's file gave status $status: $(cat user/err)"
   grep -qF "Permission denied" user/err || fail "no reason: $(cat user/err)"
   [ "$(cat user/theirs.bin)" = old ] || fail "another user's file was replaced"
-  # A writable file in a folder the user may not change: written in place.
-  mkdir fixed && echo old > fixed/open.bin && chmod 0666 fixed/open.bin
+  # A writable file in a folder the user may not change: written in place, and cut to
+  # the chip's length (the old file is longer).
+  mkdir fixed && head -c 10000 /dev/zero | tr '\0' o > fixed/open.bin && chmod 0666 fixed/open.bin
   before=$(inode fixed/open.bin)
   status=0; (cd user && as_user $U "$TARN" --socket=27C64:chip.bin read 27c64 ../fixed/open.bin >out 2>err) || status=$?
   [ "$status" = 0 ] || fail "a writable file in a read-only folder gave status $status: $(cat user/err)"
