@@ -17,7 +17,7 @@
 #include "hw/port.h"
 #include "parallel_support.h"
 #include "platform/pit.h"
-#include "shell/state.h"
+#include "core/state.h"
 #include "support/routine_rig.h"
 
 namespace {
