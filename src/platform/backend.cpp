@@ -32,6 +32,11 @@ class GuardPort : public PortIo {
  public:
   GuardPort(std::unique_ptr<PortIo> inner, sim::Trace* trace) : inner_(std::move(inner)), trace_(trace) {
     start_ns_ = clock().now_ns();
+    // The port was brought to its idle state when it was claimed: the trace's first
+    // sample gives the register not yet written through here at that level, not at 0
+    // (which reads as Vpp on).
+    sample_.control = kIdleControl;
+    sample_.data = kIdleData;
   }
   void out(uint16_t address, uint8_t value) override {
     inner_->out(address, value);
