@@ -11,6 +11,7 @@
 #include "buffer/pic_config.h"
 #include "buffer/pic_image.h"
 #include "platform/codepage.h"
+#include "platform/file_writer.h"
 #include "shell/routine.h"
 #include "shell/state.h"
 
@@ -72,6 +73,12 @@ void save_dialog(const char* extension, bool beep_on_failure, void (*write_image
   name_dialog_open();
   std::string name;
   while (file_name_prompt(extension, name)) {
+    // The trace and the --socket file are the board's: a save there would be
+    // overwritten by it, or would overwrite the trace being written.
+    if (const std::string role = platform::held_file_role(name); !role.empty()) {
+      file_failure((" " + name + " is " + role + ": not saved").c_str(), 0);
+      continue;
+    }
     SaveFile save;
     if (save_begin(name, save) == 0) {
       write_image(save.file);

@@ -118,6 +118,10 @@ bool backend_start(const BackendOptions& options, std::string& error) {
   stop_quietly();
   error.clear();
   g_trace_error.clear();
+  if (!options.trace_file.empty()) hold_file(options.trace_file, "the trace file");
+  if (const size_t colon = options.socket_spec.find(':');
+      colon != std::string::npos && colon + 1 < options.socket_spec.size())
+    hold_file(options.socket_spec.substr(colon + 1), "the --socket file");
   if (options.port == "sim") {
     g_backend.board = std::make_unique<sim::Board>(sim::Board::kDefaultBase);
     g_backend.sim_port = std::make_unique<SimPort>(*g_backend.board, options.realtime);
@@ -166,6 +170,7 @@ bool backend_start(const BackendOptions& options, std::string& error) {
 
 bool backend_stop(std::string& error) {
   const bool saved = socket_save(error);
+  release_held_files();
   g_guard = nullptr;
   set_port_io(nullptr);
   set_clock(nullptr);
