@@ -14,6 +14,7 @@
 #include "core/routine.h"
 #include "core/state.h"
 #include "platform/codepage.h"
+#include "platform/file_writer.h"
 
 uint32_t hex_high_water = 0;
 
@@ -73,6 +74,12 @@ void save_dialog(const char* extension, bool beep_on_failure, void (*write_image
   name_dialog_open();
   std::string name;
   while (file_name_prompt(extension, name)) {
+    // The trace and the --socket file are the board's: a save there would be
+    // overwritten by it, or would overwrite the trace being written.
+    if (const std::string role = platform::held_file_role(name); !role.empty()) {
+      file_failure((" " + name + " is " + role + ": not saved").c_str(), 0);
+      continue;
+    }
     SaveFile save;
     if (save_begin(name, save) == 0) {
       write_image(save.file);

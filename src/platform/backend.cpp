@@ -32,6 +32,11 @@ class GuardPort : public PortIo {
  public:
   GuardPort(std::unique_ptr<PortIo> inner, sim::Trace* trace) : inner_(std::move(inner)), trace_(trace) {
     start_ns_ = clock().now_ns();
+    // The port was brought to its idle state when it was claimed: the trace's first
+    // sample gives the register not yet written through here at that level, not at 0
+    // (which reads as Vpp on).
+    sample_.control = kIdleControl;
+    sample_.data = kIdleData;
   }
   void out(uint16_t address, uint8_t value) override {
     inner_->out(address, value);
@@ -113,6 +118,10 @@ bool backend_start(const BackendOptions& options, std::string& error) {
   stop_quietly();
   error.clear();
   g_trace_error.clear();
+  if (!options.trace_file.empty()) hold_file(options.trace_file, "the trace file");
+  if (const size_t colon = options.socket_spec.find(':');
+      colon != std::string::npos && colon + 1 < options.socket_spec.size())
+    hold_file(options.socket_spec.substr(colon + 1), "the --socket file");
   if (options.port == "sim") {
     g_backend.board = std::make_unique<sim::Board>(sim::Board::kDefaultBase);
     g_backend.sim_port = std::make_unique<SimPort>(*g_backend.board, options.realtime);
@@ -161,6 +170,7 @@ bool backend_start(const BackendOptions& options, std::string& error) {
 
 bool backend_stop(std::string& error) {
   const bool saved = socket_save(error);
+  release_held_files();
   g_guard = nullptr;
   set_port_io(nullptr);
   set_clock(nullptr);

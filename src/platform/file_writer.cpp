@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -438,6 +439,30 @@ bool close_standard_output(std::string& error) {
   else
     error = std::string("cannot write standard output: ") + (reason ? std::strerror(reason) : "write error");
   return false;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+struct HeldFile {
+  std::string path;
+  const char* role;
+};
+std::vector<HeldFile> g_held_files;
+}  // namespace
+
+void hold_file(const std::string& path, const char* role) { g_held_files.push_back({path, role}); }
+
+void release_held_files() { g_held_files.clear(); }
+
+// Compared when asked: the trace exists by then, the --socket file may not yet.
+std::string held_file_role(const std::string& path) {
+  const FileKey key = file_key(path);
+  for (const HeldFile& held : g_held_files)
+    if (same_file(key, file_key(held.path))) return held.role;
+  return "";
 }
 
 }  // namespace platform

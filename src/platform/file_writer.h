@@ -94,6 +94,13 @@ struct FileKey {
 FileKey file_key(const std::string& path, int standard_stream = -1);
 bool same_file(const FileKey& a, const FileKey& b);
 
+// The files the running board writes for a role of their own (the trace, the --socket
+// file): a save of the buffer is never made onto one of them. held_file_role() names
+// the role of the file path is (by file_key), or returns "".
+void hold_file(const std::string& path, const char* role);
+void release_held_files();
+std::string held_file_role(const std::string& path);
+
 // At the very start: /dev/null onto each of descriptors 0, 1 and 2 that is closed
 // (standard output read-only, so that a write to it fails), remembered.
 void open_standard_descriptors();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "buffer_fixture.h"
+#include "platform/backend.h"
 
 namespace {
 
@@ -155,6 +156,41 @@ TEST_F(FileIoTest, NamesThatCannotTakeTheSaveAreAskedAgain) {
   EXPECT_EQ(read_file("locked.bin"), "old contents");
   EXPECT_EQ(read_file("img.bin"), image);
   EXPECT_EQ(entries(), (std::set<std::string>{"locked.bin", "pipe.bin", "dir.bin", "img.bin"}));
+}
+
+// The board's own files, under the name typed or another (a link, ./), are refused
+// with the reason and asked again; a name not theirs saves.
+TEST_F(FileIoTest, TheTraceAndTheSocketFileAreNeverSavedOver) {
+  write_file("s.bin", std::string(32768, '\x5A'));
+  std::string error;
+  platform::BackendOptions options;
+  options.trace_file = "t.bin";
+  options.socket_spec = "27C256:s.bin";
+  ASSERT_TRUE(platform::backend_start(options, error)) << error;
+  ASSERT_EQ(symlink("t.bin", "link.bin"), 0);
+  const std::string trace_start = read_file("t.bin");
+  // Each refusal is a box with the reason; the prompt then asks again (Esc ends it).
+  const std::pair<const char*, const char*> refused[] = {
+      {"t", "t.bin is the trace file: not saved"},
+      {"./s", "./s.bin is the --socket file: not saved"},
+      {"link", "link.bin is the trace file: not saved"},
+  };
+  for (const auto& [name, message] : refused) {
+    waits.clear();
+    answer_prompts({name});
+    bin_save();
+    ASSERT_FALSE(waits.empty()) << name;
+    EXPECT_NE(waits[0].find(message), std::string::npos) << waits[0];
+    EXPECT_NE(waits[0].find("ERROR"), std::string::npos) << waits[0];
+  }
+  save(false, "img");
+  EXPECT_EQ(read_file("t.bin"), trace_start);
+  EXPECT_EQ(read_file("s.bin"), std::string(32768, '\x5A'));
+  EXPECT_EQ(read_file("img.bin"), written(bin_write_image));
+  ASSERT_TRUE(platform::backend_stop(error)) << error;
+  // Once the board is gone the names are free again.
+  save(false, "t");
+  EXPECT_EQ(read_file("t.bin"), written(bin_write_image));
 }
 
 TEST_F(FileIoTest, FifoWhoseReaderLeavesFailsTheSave) {
