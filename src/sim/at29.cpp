@@ -1,5 +1,7 @@
 #include "sim/at29.h"
 
+#include "parts/id_codes.h"
+
 namespace sim {
 
 namespace {
@@ -16,12 +18,20 @@ constexpr CommandSequence kCommands[] = {
     {PageCommand::ChipErase, kChipErase},
 };
 
+// A part answers with its code on record (parts/id_codes.h), found by the name before
+// the sector size; every part of the family has Atmel's maker code.
+constexpr At29Part on_record(std::string_view name, uint32_t size, uint32_t sector, Time chip_erase) {
+  const parts::IdCode c = parts::model_code_of(name.substr(0, name.find(' ')));
+  if (c.manufacturer != At29::kManufacturer) throw "an AT29C part of another maker";
+  return {name, size, sector, c.device, chip_erase};
+}
+
 constexpr At29Part kParts[] = {
-    {"AT29C256  (64)", 32 * 1024, 64, 0xDC, 10 * kMs},
-    {"AT29C010A (128)", 128 * 1024, 128, 0xD5, 20 * kMs},
-    {"AT29C020  (256)", 256 * 1024, 256, 0xDA, 20 * kMs},
-    {"AT29C040A (256)", 512 * 1024, 256, 0xA4, 20 * kMs},
-    {"AT29C040  (512)", 512 * 1024, 512, 0x5B, 20 * kMs},
+    on_record("AT29C256  (64)", 32 * 1024, 64, 10 * kMs),
+    on_record("AT29C010A (128)", 128 * 1024, 128, 20 * kMs),
+    on_record("AT29C020  (256)", 256 * 1024, 256, 20 * kMs),
+    on_record("AT29C040A (256)", 512 * 1024, 256, 20 * kMs),
+    on_record("AT29C040  (512)", 512 * 1024, 512, 20 * kMs),
 };
 
 }  // namespace

@@ -22,12 +22,13 @@
 // Removing Vcc in product ID mode leaves it (powered_off_in_id_mode tells, for tests
 // that the routine sent the exit sequence itself).
 //
-//   part        sector  device code
-//   AT29C256     64      DC
-//   AT29C010A   128      D5
-//   AT29C020    256      DA
-//   AT29C040A   256      A4
-//   AT29C040    512      5B
+//   part        sector
+//   AT29C256     64
+//   AT29C010A   128
+//   AT29C020    256
+//   AT29C040A   256
+//   AT29C040    512
+// The device codes are those on record for each part (parts/id_codes.h).
 #pragma once
 #include <memory>
 #include <span>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "parts/id_codes.h"
+
 namespace sim {
 
 namespace {
@@ -15,10 +17,21 @@ constexpr Time kNominalProgramPulse = 10 * kUs;  // tWHWH1
 constexpr Time kEraseUnit = 100 * kUs;
 constexpr uint64_t kEraseKey = 8;    // per-cell key of the erase threshold (bits use 0-7)
 
+// A part answers with the first of its codes on record (parts/id_codes.h); the parts
+// without a datasheet here with codes of this model's own (Intel's maker code).
+constexpr Flash28Part on_record(std::string_view name, uint32_t size) {
+  const parts::IdCode c = parts::model_code_of(name);
+  return {name, size, c.manufacturer, c.device};
+}
+constexpr Flash28Part own_code(std::string_view name, uint32_t size, uint8_t device) {
+  const parts::IdCode c = parts::model_own_code(name, 0x89, device);
+  return {name, size, c.manufacturer, c.device};
+}
+
 constexpr Flash28Part kParts[] = {
-    {"28F64", 8 * 1024, 0x89, 0xBA},    {"28F128", 16 * 1024, 0x89, 0xBB},
-    {"28F256", 32 * 1024, 0x89, 0xB9},  {"28F010", 128 * 1024, 0x89, 0xB4},
-    {"28F020", 256 * 1024, 0x89, 0xBD}, {"28F040", 512 * 1024, 0x89, 0xBE},
+    own_code("28F64", 8 * 1024, 0xBA),   own_code("28F128", 16 * 1024, 0xBB),
+    on_record("28F256", 32 * 1024),      on_record("28F010", 128 * 1024),
+    on_record("28F020", 256 * 1024),     own_code("28F040", 512 * 1024, 0xBE),
 };
 
 }  // namespace

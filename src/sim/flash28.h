@@ -93,8 +93,8 @@ class Flash28 : public WeChip {
 struct Flash28Part {
   std::string_view name;
   uint32_t size;
-  uint8_t manufacturer, device;  // Intel's codes for 28F256/010/020; the others are
-                                 // this model's own
+  uint8_t manufacturer, device;  // the codes on record (parts/id_codes.h), or the
+                                 // model's own for a part without any
 };
 std::span<const Flash28Part> flash28_parts();
 

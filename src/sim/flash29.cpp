@@ -1,5 +1,7 @@
 #include "sim/flash29.h"
 
+#include "parts/id_codes.h"
+
 namespace sim {
 
 namespace {
@@ -9,12 +11,25 @@ constexpr uint8_t kCmdUnlock1 = 0xAA, kCmdUnlock2 = 0x55, kCmdReset = 0xF0, kCmd
                   kCmdProgram = 0xA0, kCmdErase = 0x80, kCmdChipErase = 0x10, kCmdSectorErase = 0x30;
 constexpr uint8_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2 = 0x04;
 
+// A part answers with the first of its codes on record (parts/id_codes.h); the parts
+// without a datasheet here with codes of this model's own (AMD's maker code).
+constexpr Flash29Part on_record(std::string_view name, uint32_t size, uint32_t sector_bytes = 0,
+                                bool sst = false) {
+  const parts::IdCode c = parts::model_code_of(name);
+  return {name, size, c.device, c.manufacturer, sector_bytes, sst};
+}
+constexpr Flash29Part own_code(std::string_view name, uint32_t size, uint8_t device) {
+  const parts::IdCode c = parts::model_own_code(name, Flash29::kManufacturer, device);
+  return {name, size, c.device, c.manufacturer};
+}
+
 constexpr Flash29Part kParts[] = {
-    {"29F64", 8 * 1024, 0x61},     {"29F128", 16 * 1024, 0x62},   {"29F256", 32 * 1024, 0x63},
-    {"29F010", 128 * 1024, 0x20},  {"29F020", 256 * 1024, 0x64},  {"29F040", 512 * 1024, 0xA4},
-    {"SST39SF010A", 128 * 1024, 0xB5, 0xBF, 4 * 1024, true},
-    {"SST39SF020A", 256 * 1024, 0xB6, 0xBF, 4 * 1024, true},
-    {"SST39SF040", 512 * 1024, 0xB7, 0xBF, 4 * 1024, true},
+    own_code("29F64", 8 * 1024, 0x61),   own_code("29F128", 16 * 1024, 0x62),
+    own_code("29F256", 32 * 1024, 0x63), on_record("29F010", 128 * 1024),
+    own_code("29F020", 256 * 1024, 0x64), on_record("29F040", 512 * 1024),
+    on_record("SST39SF010A", 128 * 1024, 4 * 1024, true),
+    on_record("SST39SF020A", 256 * 1024, 4 * 1024, true),
+    on_record("SST39SF040", 512 * 1024, 4 * 1024, true),
 };
 
 // The SST39SF times: byte 14 us typical, 20 us at most; sector erase 18 / 25 ms; chip

@@ -105,8 +105,8 @@ class Flash29 : public WeChip {
 struct Flash29Part {
   std::string_view name;
   uint32_t size;
-  uint8_t device_code;  // 01/20 (29F010) and 01/A4 (29F040) are AMD's; the others are
-                        // this model's own, for parts without a datasheet here
+  uint8_t device_code;  // the codes on record (parts/id_codes.h), or the model's own
+                        // for a part without a datasheet here
   uint8_t manufacturer = Flash29::kManufacturer;
   uint32_t sector_bytes = 0;  // 0: size / kSectors
   bool sst = false;           // the SST39SF times and status bits

@@ -3,6 +3,7 @@
 // patterns, and the info text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/batch/listing.h"
@@ -58,26 +59,31 @@ TEST(BatchListing, AskingTheRoutesLeavesTheSelectionAsItWas) {
   state_reset();
 }
 
+// A pattern selects the devices it names and leaves out their near neighbours; devices
+// added to the catalogue later may join a selection without breaking this.
 TEST(BatchListing, PatternsSelectByNameOrFamily) {
   struct Case {
     const char* pattern;
-    std::vector<std::string> names;
+    std::vector<std::string> listed, left_out;
   };
   const Case cases[] = {
-      {"29f0", {"29F010", "29F020", "29F040"}},
-      {"at29c04?", {"AT29C040"}},
-      {"AT29C04*", {"AT29C040A", "AT29C040"}},
-      {"*84", {"16C84", "16F84"}},
-      {"pic16c62x", {"16C620", "16C621", "16C622"}},
-      {"[12]2c50?", {"12C508", "12C509"}},
-      {"nothing", {}},
+      {"29f0", {"29F010", "29F020", "29F040"}, {"29F64", "29F256", "SST39SF010A", "AT29C010A"}},
+      {"at29c04?", {"AT29C040"}, {"AT29C040A", "AT29C020"}},
+      {"AT29C04*", {"AT29C040A", "AT29C040"}, {"AT29C020", "AT29C256"}},
+      {"*84", {"16C84", "16F84"}, {"16C620", "24C04"}},
+      {"pic16c62x", {"16C620", "16C621", "16C622"}, {"16C84", "12C508"}},
+      {"[12]2c50?", {"12C508", "12C509"}, {"24C02", "16C620"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     std::vector<std::string> names;
     for (const auto& r : rows_of(devices_listing(c.pattern))) names.push_back(r[0]);
-    EXPECT_EQ(names, c.names);
+    for (const std::string& name : c.listed)
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name << " listed once";
+    for (const std::string& name : c.left_out)
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name << " left out";
   }
+  EXPECT_EQ(devices_listing("nothing"), "") << "a pattern that fits no device lists none";
 }
 
 TEST(BatchListing, InfoNamesTheDeviceAndDrawsItsSwitches) {

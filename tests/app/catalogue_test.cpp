@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch/device_lookup.h"
+#include "app/batch/id_codes.h"
 #include "app/catalogue.h"
 #include "app/main_loop.h"
 #include "app/pic_settings.h"
@@ -20,12 +21,15 @@
 #include "chips/serial/pic.h"
 #include "core/dip_pattern.h"
 #include "core/state.h"
+#include "hw/dip_wiring.h"
+#include "parts/id_codes.h"
 #include "platform/xms.h"
 #include "screen/pic_config.h"
 #include "session.h"
 #include "sim/i2c_eeprom.h"
 #include "sim/pic.h"
 #include "sim/wiring.h"
+#include "support/model_id.h"
 
 namespace {
 
@@ -134,6 +138,79 @@ TEST(Catalogue, TheBoardHasEveryDeviceAndNoOther) {
   for (const sim::Wiring& w : sim::wiring_table())
     EXPECT_EQ(names.erase(std::string(w.device)), 1u) << w.device << " is not in the menu";
   EXPECT_TRUE(names.empty());
+}
+
+// A parallel row's DIP pattern connects what its chip's pins need: a board line for
+// every address pin, the strobe on the pin the chip takes it on (CE, or the PGM / WE pin),
+// Vpp on the chip's Vpp pin, and OE as OE where the chip has no OE/Vpp pin. The user sets
+// the switches of a real board from this pattern; the simulated socket is wired from the
+// model, so only this check sees a wrong one. Serial and PIC rows show the blank pattern.
+void expect_pattern_fits_the_chip(const DeviceEntry& e) {
+  const sim::Wiring chip = sim::wiring_for(e.name);
+  if (chip.kind != sim::SocketKind::Parallel) {
+    EXPECT_TRUE(e.dip == kNoDip || e.dip == 0) << "pattern " << int{e.dip};
+    return;
+  }
+  const DipWiring* pattern = dip_wiring(e.dip);
+  ASSERT_NE(pattern, nullptr) << "pattern " << int{e.dip} << " wires no parallel socket";
+  SCOPED_TRACE("pattern " + std::to_string(e.dip));
+  EXPECT_GE(int{pattern->address_lines}, int{chip.address_bits}) << "address pins without a line";
+  EXPECT_EQ(pattern->strobe == DipStrobe::ChipEnable, chip.strobe == sim::StrobeTo::Ce)
+      << "the strobe on CE, or on the PGM / WE pin";
+  switch (chip.vpp) {
+    case sim::VppTo::None:
+      EXPECT_NE(pattern->vpp, DipVpp::OeVpp) << "Vpp on the OE pin of a chip without Vpp";
+      break;
+    case sim::VppTo::Pin1:
+      EXPECT_EQ(pattern->vpp, DipVpp::Pin1);
+      break;
+    case sim::VppTo::OeVpp:
+      EXPECT_EQ(pattern->vpp, DipVpp::OeVpp);
+      break;
+  }
+}
+
+// A flash row's model answers its identifier command with codes on record for the
+// device; a part without codes on record answers with codes of no real part.
+void expect_id_codes_on_record(const DeviceEntry& e) {
+  const auto id = model_id(e.name);
+  const bool flash = e.family == Flash28F || e.family == Flash29F || e.family == FlashAT29C;
+  EXPECT_EQ(id.has_value(), flash) << "an identifier mode on the flash parts alone";
+  if (!id) return;
+  const IdCheck check = id_check(e.name, id->first, id->second);
+  if (id_codes_for(e.name).empty()) {
+    EXPECT_EQ(check.verdict, IdVerdict::Unknown) << check.message;
+    EXPECT_EQ(parts::part_with_code(id->first, id->second), nullptr) << check.message;
+  } else {
+    EXPECT_EQ(check.verdict, IdVerdict::Match) << check.message;
+  }
+}
+
+// The facts of every row, walked as the user meets them: the rows the Device menu's
+// submenus show, and the rows the batch mode lists (which include the rows of the
+// command line only). Together they are the whole catalogue.
+TEST(Catalogue, EveryRowsPatternAndIdCodesFitItsChip) {
+  Session s;
+  s.run();
+  std::set<const DeviceEntry*> menu_rows, batch_rows;
+  for (const SubmenuInfo& info : submenus())
+    for (const char* const* item = submenu_menu(info.id).items; *item != nullptr; ++item)
+      for (const DeviceEntry& e : catalogue())
+        if (e.submenu == info.id && !e.batch_only && std::string(e.label) == *item)
+          menu_rows.insert(&e);
+  for (const BatchDevice& d : batch_devices())
+    if (d.row != nullptr) batch_rows.insert(d.row);
+  for (const auto* rows : {&menu_rows, &batch_rows})
+    for (const DeviceEntry* e : *rows) {
+      SCOPED_TRACE(e->name);
+      expect_pattern_fits_the_chip(*e);
+      expect_id_codes_on_record(*e);
+    }
+  for (const DeviceEntry& e : catalogue()) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(batch_rows.count(&e), 1u) << "the batch mode lists every row";
+    EXPECT_EQ(menu_rows.count(&e), e.batch_only ? 0u : 1u) << "the menu shows the others";
+  }
 }
 
 TEST(Catalogue, WholeChipSizesOfThe28C) {

@@ -2,14 +2,13 @@
 // them, and what the simulated chips answer to the identifier commands.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <iterator>
 #include <string>
-#include <utility>
 
 #include "app/batch/device_lookup.h"
 #include "app/batch/id_codes.h"
-#include "sim/chip.h"
-#include "support/pin_driver.h"
+#include "parts/id_codes.h"
+#include "support/model_id.h"
 
 namespace {
 
@@ -49,32 +48,6 @@ TEST(IdCodes, CheckAgainstTheDatasheetCodesOfAnyMaker) {
   }
 }
 
-// The identifier command sequences, driven at the pins as the datasheets give them.
-std::pair<uint8_t, uint8_t> model_id(const BatchDevice& d) {
-  std::unique_ptr<sim::Chip> chip = sim::make_chip(d.row->name);
-  if (!chip) return {0, 0};
-  PinDriver pins(*chip);
-  pins.power();
-  switch (d.group) {
-    case DeviceGroup::Flash28F:
-      pins.vpp(true);
-      pins.wait(10 * sim::kUs);
-      pins.write(0, 0x90);
-      break;
-    case DeviceGroup::Flash29F:
-    case DeviceGroup::FlashAT29C:
-      pins.write(0x5555, 0xAA);
-      pins.write(0x2AAA, 0x55);
-      pins.write(0x5555, 0x90);
-      pins.wait(10 * sim::kMs);
-      break;
-    default:
-      break;
-  }
-  const uint8_t manufacturer = pins.read(0);
-  return {manufacturer, pins.read(1)};
-}
-
 TEST(IdCodes, TheSimulatedChipsAnswerWithTheirDatasheetCodes) {
   int checked = 0;
   for (const BatchDevice& d : batch_devices()) {
@@ -82,16 +55,21 @@ TEST(IdCodes, TheSimulatedChipsAnswerWithTheirDatasheetCodes) {
         d.group != DeviceGroup::FlashAT29C)
       continue;
     SCOPED_TRACE(d.name);
-    const auto [manufacturer, code] = model_id(d);
+    const auto id = model_id(d.row->name);
+    ASSERT_TRUE(id.has_value()) << "a flash model with an identifier mode";
+    const auto [manufacturer, code] = *id;
     const IdCheck r = id_check(d.name, manufacturer, code);
     if (id_codes_for(d.name).empty()) {
       EXPECT_EQ(r.verdict, IdVerdict::Unknown);
+      // The model's own codes name no real part.
+      EXPECT_EQ(parts::part_with_code(manufacturer, code), nullptr) << r.message;
       continue;
     }
     EXPECT_EQ(r.verdict, IdVerdict::Match) << r.message;
     ++checked;
   }
-  EXPECT_EQ(checked, 13);  // every device of the table has a model that answers
+  // Every part with codes on record is a device with a model that answers.
+  EXPECT_EQ(checked, static_cast<int>(std::size(parts::kIdCodes)));
 }
 
 }  // namespace

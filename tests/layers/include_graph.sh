@@ -1,6 +1,8 @@
 # The folders of src/ depend on each other one way:
-#   app -> chips -> hw, buffer -> core -> platform -> sim
+#   app -> chips -> hw, buffer -> core -> platform -> sim -> parts
 #   app -> screen -> ui -> platform;  screen -> core
+# parts/ is data alone (the facts of the real chips, header-only): it includes nothing of
+# the tree, and any folder may include it.
 # An include may point into its own folder or to any folder lower down; folders of one
 # rank stand side by side and do not include each other (hw and buffer; core and ui;
 # screen and hw, buffer). Two rules more:
@@ -18,8 +20,8 @@ src="${TARN_SRC:-$(dirname "$0")/../..}/src"
 # Lower numbers lie further down.
 rank() {
   case "$1" in
-    sim) echo 0 ;; platform) echo 1 ;; core | ui) echo 2 ;;
-    screen | buffer | hw) echo 3 ;; chips) echo 4 ;; app) echo 5 ;; *) echo -1 ;;
+    parts) echo 0 ;; sim) echo 1 ;; platform) echo 2 ;; core | ui) echo 3 ;;
+    screen | buffer | hw) echo 4 ;; chips) echo 5 ;; app) echo 6 ;; *) echo -1 ;;
   esac
 }
 
@@ -75,7 +77,7 @@ trap 'rm -rf "$scratch"' EXIT
 for wrong in "buffer hw" "hw buffer" "chips ui" "core chips" "sim platform" "extra core" \
   "chips sim" "hw sim" "buffer sim" "core sim" "screen sim" "ui sim" \
   "chips screen" "hw screen" "buffer screen" "core screen" "core ui" "ui core" \
-  "screen buffer"; do
+  "screen buffer" "parts sim" "parts core"; do
   set -- $wrong
   tree="$scratch/$1-$2"
   mkdir -p "$tree/$1" "$tree/core"
@@ -102,9 +104,12 @@ echo '#include "core/routine.h"' >"$tree/chips/x.cpp"
 printf '#include "ui/window.h"\n#include "sim/board.h"\n#include "screen/x.h"\n' >"$tree/app/x.cpp"
 printf '#include "core/front.h"\n#include "ui/window.h"\n' >"$tree/screen/x.cpp"
 echo '#include "sim/board.h"' >"$tree/platform/x.cpp"
+mkdir -p "$tree/sim"
+echo '#include "parts/id_codes.h"' >"$tree/sim/x.cpp"
+echo '#include "parts/id_codes.h"' >>"$tree/app/x.cpp"
 if ! check "$tree" >/dev/null; then
-  echo "FAIL: allowed includes (chips -> core, app -> ui, sim, screen; screen -> core, ui;"
-  echo "      platform -> sim) were refused"
+  echo "FAIL: allowed includes (chips -> core, app -> ui, sim, screen, parts; screen -> core,"
+  echo "      ui; platform -> sim; sim -> parts) were refused"
   exit 1
 fi
 

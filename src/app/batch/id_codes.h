@@ -1,16 +1,14 @@
-// The manufacturer and device codes the datasheets give for the flash devices of the
-// catalogue, any maker's, and the check of a code read from a chip against them.
+// The manufacturer and device codes on record for the flash devices of the catalogue
+// (parts/id_codes.h, any maker's), and the check of a code read from a chip against them.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-struct IdCode {
-  uint8_t manufacturer;
-  uint8_t device;
-  const char* maker;
-};
+#include "parts/id_codes.h"
+
+using IdCode = parts::IdCode;
 
 // The codes of a device by its command-line or catalogue name ("28F010",
 // "AT29C010A (128)"); empty when none are known.
