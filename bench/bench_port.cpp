@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "hw/port.h"
+#include "platform/direct_path.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/sim_port.h"

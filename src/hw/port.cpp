@@ -5,8 +5,7 @@
 
 #include "core/state.h"
 #include "platform/backend.h"
-#include "platform/pit.h"
-#include "platform/port_io.h"
+#include "platform/direct_path.h"
 #include "platform/signals.h"
 
 namespace {
@@ -34,7 +33,7 @@ inline uint8_t get_status() {
 }
 
 inline void pause(bool pauses) {
-  if (pauses) pit_delay(1);
+  if (pauses) platform::pit_delay_direct(1);
 }
 
 // The lines of the idle state, in the shadows only.
@@ -90,7 +89,7 @@ void power_cycle(bool strobe, bool pauses) {
   idle_shadows(strobe);
   write_control();
   write_data();
-  pit_delay(25000);
+  platform::pit_delay_direct(25000);
   control_write(vcc_on, true);
 }
 
@@ -138,13 +137,13 @@ uint16_t serial_line() { return status_level(read_status(), serial_in); }
 
 void power_up() {
   power_cycle(true, true);
-  pit_delay(30000);
+  platform::pit_delay_direct(30000);
 }
 
 void power_up_strobe_off() {
   power_cycle(false, false);
-  pit_delay(30000);
-  pit_delay(30000);
+  platform::pit_delay_direct(30000);
+  platform::pit_delay_direct(30000);
 }
 
 void power_off() {
@@ -163,9 +162,9 @@ void prog_mode_enter() {
   data_set(line_d0, false);
   write_control();
   write_data();
-  pit_delay(1194);
+  platform::pit_delay_direct(1194);
   control_write(vpp_off, false);
-  pit_delay(12000);
+  platform::pit_delay_direct(12000);
 }
 
 void prog_mode_exit() {
@@ -174,7 +173,7 @@ void prog_mode_exit() {
   data_set(line_d0, false);
   write_control();
   write_data();
-  pit_delay(11932);
+  platform::pit_delay_direct(11932);
   control_write(vcc_on, false);
 }
 
@@ -182,7 +181,7 @@ void prog_mode_drop() {
   control_set(vpp_off, true);
   data_set(line_d0, false);
   write_control();  // the data register keeps its old line_d0 until the next data write
-  pit_delay(3000);
+  platform::pit_delay_direct(3000);
   power_off();
 }
 

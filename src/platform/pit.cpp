@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include "platform/direct_path.h"
 #include "platform/presenter.h"
 
 namespace platform {
@@ -44,6 +45,8 @@ void set_clock(Clock* clock) {
 }
 Clock& clock() { return *g_clock; }
 
+uint64_t now_ns() { return now_ns_direct(); }
+
 const PitState& pit_state() { return g_pit; }
 void pit_reset() { g_pit = PitState{}; }
 
@@ -74,6 +77,8 @@ void pit_delay_on_clock(uint16_t ticks) {
   }
   clock.wait_ticks(ticks);
 }
+
+void pit_delay(uint16_t ticks) { platform::pit_delay_direct(ticks); }
 
 void pit_stop() {
   platform::g_pit.stops++;

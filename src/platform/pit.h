@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/board.h"
+namespace sim {
+class Board;
+}
 
 namespace platform {
 
@@ -37,13 +39,12 @@ class RealClock : public Clock {
 
 void set_clock(Clock* clock);  // nullptr: the real clock
 Clock& clock();
-extern sim::Board* g_clock_board;  // clock().direct_board(), kept by set_clock
 
 // The time now, in ns, on the clock installed: the simulated board's time read
 // straight from the board, else CLOCK_MONOTONIC, which the C library reads without a
 // system call (vDSO). Reading it moves no line and advances no simulated time, so it
 // may stand between the strobes of a load.
-inline uint64_t now_ns() { return g_clock_board ? g_clock_board->now() : clock().now_ns(); }
+uint64_t now_ns();
 
 // Bookkeeping of the kit, for tests: starts and stops so far, the last control word,
 // and whether the timer is started now.
@@ -58,16 +59,9 @@ void pit_reset();
 
 }  // namespace platform
 
-// The kit's operations, as the chip routines call them.
+// The kit's operations, as the chip routines call them. The port path calls
+// platform::pit_delay_direct (platform/direct_path.h), the same wait inline.
 void pit_start(uint16_t control_word);
+void pit_delay(uint16_t ticks);
 void pit_delay_on_clock(uint16_t ticks);  // pit_delay through the clock installed
-
-// A wait too short to show the screen on the simulated board is its time advancing.
-inline void pit_delay(uint16_t ticks) {
-  if (platform::g_clock_board && ticks < platform::kScreenWaitTicks) {
-    if (ticks != 0) platform::g_clock_board->advance(platform::ticks_to_ns(ticks));
-    return;
-  }
-  pit_delay_on_clock(ticks);
-}
 void pit_stop();

@@ -1,5 +1,7 @@
 #include "platform/port_io.h"
 
+#include "platform/direct_path.h"
+
 namespace platform {
 
 namespace {

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/board.h"
+namespace sim {
+class Board;
+}
 
 namespace platform {
 
@@ -21,18 +23,9 @@ class PortIo {
   virtual sim::Board* direct_board() { return nullptr; }
 };
 
-extern PortIo* g_port_io;
-extern sim::Board* g_port_board;  // g_port_io->direct_board(), kept by set_port_io
-
 void set_port_io(PortIo* io);  // nullptr: a port with nothing behind it (reads 0xFF)
 
-inline void port_out(uint16_t address, uint8_t value) {
-  if (g_port_board) g_port_board->out(address, value);
-  else g_port_io->out(address, value);
-}
-inline uint8_t port_in(uint16_t address) {
-  if (g_port_board) return g_port_board->in(address);
-  return g_port_io->in(address);
-}
+// The accesses themselves (port_out, port_in) are inline in platform/direct_path.h,
+// which the port path in hw/ includes.
 
 }  // namespace platform

@@ -2,18 +2,18 @@
 
 #include <sched.h>
 
-#include "platform/pit.h"
+#include "platform/direct_path.h"
 #include "platform/ppdev.h"
 
 namespace platform {
 
 PortTiming measure_port_timing(void (*access)(), uint64_t duration_ns, uint64_t limit_ns) {
   PortTiming t;
-  const uint64_t start = now_ns();
+  const uint64_t start = now_ns_direct();
   uint64_t last = start;
   for (;;) {
     access();
-    const uint64_t now = now_ns();
+    const uint64_t now = now_ns_direct();
     ++t.accesses;
     const uint64_t gap = now - last;
     if (gap > t.largest_gap_ns) t.largest_gap_ns = gap;

@@ -54,6 +54,10 @@ class At29 : public PageWriteChip {
     manufacturer_ = manufacturer;
     device_code_ = device;
   }
+  bool set_wrong_id(uint8_t manufacturer, uint8_t device) override {
+    set_id_codes(manufacturer, device);
+    return true;
+  }
 
  private:
   void family_command(PageCommand command, Time now) override;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/fault_settings.h"
 #include "sim/time.h"
 
 namespace sim {
@@ -51,7 +52,8 @@ struct Finding {
   std::string text;
 };
 
-class Chip {
+// Every chip can be asked for its faults (sim/fault_settings.h).
+class Chip : public FaultSettings {
  public:
   virtual ~Chip() = default;
   virtual std::string_view type() const = 0;

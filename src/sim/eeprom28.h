@@ -30,6 +30,10 @@ namespace sim {
 class Eeprom28 : public PageWriteChip {
  public:
   Eeprom28(std::string_view name, uint32_t size, uint32_t page_bytes);
+  bool start_protected() override {
+    protection = true;
+    return true;
+  }
 };
 
 // The parts of the family, one row a catalogue device.

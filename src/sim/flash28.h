@@ -54,6 +54,10 @@ class Flash28 : public WeChip {
     manufacturer_ = manufacturer;
     device_ = device;
   }
+  bool set_wrong_id(uint8_t manufacturer, uint8_t device) override {
+    set_id_codes(manufacturer, device);
+    return true;
+  }
 
   uint64_t over_erased_cells() const { return over_erased_; }
   uint32_t erase_pulses() const { return erase_pulses_; }

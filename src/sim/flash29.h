@@ -67,6 +67,10 @@ class Flash29 : public WeChip {
     manufacturer_ = manufacturer;
     device_code_ = device;
   }
+  bool set_wrong_id(uint8_t manufacturer, uint8_t device) override {
+    set_id_codes(manufacturer, device);
+    return true;
+  }
 
  private:
   enum class Step : uint8_t { Idle, Unlock1, Unlock2, ProgramData, Erase3, Erase4, Erase5, SectorWindow };

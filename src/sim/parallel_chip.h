@@ -88,6 +88,7 @@ class ParallelChip : public Chip {
 
   CellFaults& faults() { return cells_.faults; }
   uint32_t size() const { return cells_.size(); }
+  CellFaultSettings cell_fault_settings() override { return {&cells_.faults, size(), true, true, true}; }
 
  protected:
   // Internal deadlines that fall due by `now` (the pins are still the old ones).

@@ -106,6 +106,12 @@ class PicChip : public SerialChip {
   bool serial_out(Time now) override;
   std::vector<uint8_t> contents() const override;
   void load_contents(const std::vector<uint8_t>& bytes) override;
+  // The PIC's reads have no flaky bits.
+  CellFaultSettings cell_fault_settings() override {
+    CellFaultSettings settings = SerialChip::cell_fault_settings();
+    settings.flaky = false;
+    return settings;
+  }
 
   // For tests.
   uint16_t word(uint16_t address) const;  // a cell as it reads, protection aside

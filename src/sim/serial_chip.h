@@ -16,6 +16,11 @@ class SerialChip : public Chip {
   // Fault injection; a cell's address is its place in the model's own address map
   // (documented there).
   CellFaults& faults() { return cells_.faults; }
+  // Stuck bits are not checked against the cells: the PIC numbers its cells in a map
+  // of its own.
+  CellFaultSettings cell_fault_settings() override {
+    return {&cells_.faults, static_cast<uint32_t>(contents().size()), false, false, true};
+  }
 
   // The byte cells as they read, stuck bits too (the PIC has a layout of its own).
   std::vector<uint8_t> contents() const override { return cells_.bytes(); }

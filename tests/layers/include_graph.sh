@@ -12,8 +12,10 @@
 #     through core (the state and the seam) and include nothing of the screen side
 #     (screen/, ui/).
 # Prints the folder -> folder edges (with the number of include lines) and fails on any
-# that points the wrong way. Only direct includes are checked; the files of chips/ and
-# hw/ that reach sim/ through a platform header are printed for information.
+# that points the wrong way. Then follows the includes through the headers: no .cpp of
+# chips/, hw/, buffer/, core/, screen/ or ui/ may reach sim/ through a header either
+# (the platform headers they include only name the board), hw/port.cpp excepted: it
+# is the port access path and includes platform/direct_path.h, the board inline.
 set -u
 src="${TARN_SRC:-$(dirname "$0")/../..}/src"
 
@@ -71,6 +73,54 @@ check() {
   return "$bad"
 }
 
+# The .cpp files of the program's own folders that reach sim/ through the headers of
+# the tree at $1, each with the chain of includes that leads there; false if any does.
+# An include names a path under src/ (else beside the including file); one that names
+# no file of the tree is still followed by its name, so sim/x.h counts without a file.
+no_sim_reach() {
+  local found
+  found=$(cd "$1" && {
+    find . \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./|F |'
+    grep -rHo '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' --include='*.h' --include='*.cpp' . |
+      sed 's|^\./\([^:]*\):.*"\([^"]*\)"$|E \1 \2|'
+  } | awk '
+    $1 == "F" { exists[$2] = 1; next }
+    { from[++n] = $2; inc[n] = $3 }
+    END {
+      for (i = 1; i <= n; i++) {
+        to = inc[i]
+        if (!(to in exists)) {
+          dir = from[i]
+          sub(/[^\/]*$/, "", dir)
+          if ((dir to) in exists) to = dir to
+        }
+        dest[i] = to
+        if (to ~ /^sim\//) { next_of[to] = ""; reaches[to] = 1 }
+      }
+      for (changed = 1; changed;) {
+        changed = 0
+        for (i = 1; i <= n; i++)
+          if ((dest[i] in reaches) && !(from[i] in reaches) && from[i] !~ /^sim\//) {
+            reaches[from[i]] = 1
+            next_of[from[i]] = dest[i]
+            changed = 1
+          }
+      }
+      bad = 0
+      for (f in reaches) {
+        if (f !~ /^(chips|hw|buffer|core|screen|ui)\/.*\.cpp$/ || f == "hw/port.cpp") continue
+        chain = f
+        for (g = next_of[f]; g != ""; g = next_of[g]) chain = chain " -> " g
+        print "  reaches sim/: " chain
+        bad = 1
+      }
+      exit bad
+    }')
+  local bad=$?
+  [ -n "$found" ] && sort <<<"$found"
+  return "$bad"
+}
+
 # The check itself must catch each kind of wrong edge: small trees with one each.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -98,18 +148,52 @@ for folder in chips/parallel buffer; do
     exit 1
   fi
 done
+# The board reached through headers: a routine, a file command, the state, a window
+# and the port's hardware test that include a header which includes one which includes
+# the board; and the routine that includes the board itself.
+for file in chips/parallel/x.cpp buffer/x.cpp core/x.cpp screen/x.cpp ui/x.cpp hw/hardware_test.cpp; do
+  tree="$scratch/reach-${file%%/*}"
+  mkdir -p "$tree/${file%/*}" "$tree/platform" "$tree/sim"
+  echo '#include "sim/board.h"' >"$tree/platform/direct_path.h"
+  echo '#include "platform/direct_path.h"' >"$tree/platform/pit.h"
+  : >"$tree/sim/board.h"
+  echo '#include "platform/pit.h"' >"$tree/$file"
+  if no_sim_reach "$tree" >/dev/null; then
+    echo "FAIL: $file reaching sim/ through platform/pit.h was not caught"
+    exit 1
+  fi
+done
+for folder in chips/parallel buffer; do
+  if no_sim_reach "$scratch/board-in-${folder%%/*}" >/dev/null; then
+    echo "FAIL: #include \"sim/board.h\" in $folder was not caught as a reach of sim/"
+    exit 1
+  fi
+done
 tree="$scratch/good"
-mkdir -p "$tree/chips" "$tree/app" "$tree/screen" "$tree/platform"
+mkdir -p "$tree/chips" "$tree/app" "$tree/screen" "$tree/platform" "$tree/hw" "$tree/sim"
 echo '#include "core/routine.h"' >"$tree/chips/x.cpp"
 printf '#include "ui/window.h"\n#include "sim/board.h"\n#include "screen/x.h"\n' >"$tree/app/x.cpp"
 printf '#include "core/front.h"\n#include "ui/window.h"\n' >"$tree/screen/x.cpp"
 echo '#include "sim/board.h"' >"$tree/platform/x.cpp"
+# The port path and the platform headers that name the board without including it.
+echo '#include "sim/board.h"' >"$tree/platform/direct_path.h"
+echo 'namespace sim { class Board; }' >"$tree/platform/pit.h"
+: >"$tree/sim/board.h"
+echo '#include "platform/direct_path.h"' >"$tree/hw/port.cpp"
+printf '#include "hw/port.h"\n#include "platform/pit.h"\n' >"$tree/hw/hardware_test.cpp"
+echo '#include "platform/pit.h"' >"$tree/chips/y.cpp"
 mkdir -p "$tree/sim"
 echo '#include "parts/id_codes.h"' >"$tree/sim/x.cpp"
 echo '#include "parts/id_codes.h"' >>"$tree/app/x.cpp"
 if ! check "$tree" >/dev/null; then
   echo "FAIL: allowed includes (chips -> core, app -> ui, sim, screen, parts; screen -> core,"
   echo "      ui; platform -> sim; sim -> parts) were refused"
+  exit 1
+fi
+if ! no_sim_reach "$tree" >/dev/null; then
+  echo "FAIL: hw/port.cpp through platform/direct_path.h, or a routine through a platform"
+  echo "      header that includes nothing of sim/, was refused:"
+  no_sim_reach "$tree"
   exit 1
 fi
 
@@ -119,16 +203,10 @@ if ! check "$src"; then
   exit 1
 fi
 
-# Information only: the files of the routines that reach sim/ through another header.
-if command -v g++ >/dev/null; then
-  reach=0
-  total=0
-  for f in "$src"/chips/*.cpp "$src"/chips/*/*.cpp "$src"/hw/*.cpp "$src"/buffer/*.cpp; do
-    [ -f "$f" ] || continue
-    total=$((total + 1))
-    deps=$(g++ -std=c++20 -I"$src" -MM "$f" 2>/dev/null) || continue
-    grep -q '/sim/' <<<"$deps" && reach=$((reach + 1))
-  done
-  echo "information: $reach of $total .cpp files of chips/, hw/ and buffer/ reach sim/ through other headers"
+echo "reach of sim/ through headers (chips, hw, buffer, core, screen, ui; hw/port.cpp aside):"
+if ! no_sim_reach "$src"; then
+  echo "FAIL: a file of the program reaches the simulated board through its headers"
+  exit 1
 fi
+echo "  none"
 echo ok

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/direct_path.h"
 #include "platform/pit.h"
 #include "platform/port_io.h"
 #include "platform/sim_port.h"

@@ -16,7 +16,6 @@
 #include "app/batch/listing.h"
 #include "app/batch/passes.h"
 #include "app/batch/result.h"
-#include "app/batch/sim_fault.h"
 #include "app/batch/timing_check.h"
 #include "app/catalogue.h"
 #include "app/cli.h"
@@ -37,6 +36,7 @@
 #include "platform/file_writer.h"
 #include "platform/pit.h"
 #include "platform/signals.h"
+#include "platform/sim_fault.h"
 
 struct BatchJob {
   BatchRequest request;
@@ -784,7 +784,7 @@ int Runner::run() {
   power_up();
   power_off();
   if (r_.command == Command::Check) {
-    if (std::string error = apply_sim_faults(r_.faults); !error.empty()) return usage_error(error);
+    if (std::string error = platform::sim_faults_apply(r_.faults); !error.empty()) return usage_error(error);
     return check();
   }
   select_device();
@@ -793,7 +793,7 @@ int Runner::run() {
     front_.fail("the image memory cannot hold the " + device().name);
     return kExitFailure;
   }
-  if (std::string error = apply_sim_faults(r_.faults); !error.empty()) return usage_error(error);
+  if (std::string error = platform::sim_faults_apply(r_.faults); !error.empty()) return usage_error(error);
   if (!board_ready()) return cancelled_ ? kExitFailure : kExitBoard;
   if (r_.command == Command::Write || r_.command == Command::Verify) result_.sums = file_sums();
   switch (r_.command) {
@@ -899,7 +899,7 @@ struct FaultsForTheRun {
   bool any;
   explicit FaultsForTheRun(bool faults) : any(faults) {}
   ~FaultsForTheRun() {
-    if (any) clear_sim_faults();
+    if (any) platform::sim_faults_clear();
   }
 };
 

@@ -21,28 +21,6 @@ constexpr CommandInfo kCommands[] = {
      "turn it off and check that writes take"},
 };
 
-constexpr FaultKindInfo kFaultKinds[] = {
-    {FaultKind::StuckHigh, "stuck-high", true, true, false, 0x01,
-     "bits ARG (0x01) of the cell at ADDRESS always read 1"},
-    {FaultKind::StuckLow, "stuck-low", true, true, false, 0x01,
-     "bits ARG (0x01) of the cell at ADDRESS always read 0"},
-    {FaultKind::Slow, "slow", true, true, false, 8,
-     "the cell at ADDRESS needs ARG (8, in decimal) times the programming or erasing"},
-    {FaultKind::NeverErases, "never-erases", false, false, false, 0,
-     "no bit of the chip goes back to 1"},
-    {FaultKind::WrongId, "wrong-id", true, true, true, 0,
-     "the chip's ID read gives manufacturer ADDRESS and device ARG"},
-    {FaultKind::EmptySocket, "empty-socket", false, false, false, 0, "no chip in the socket"},
-    {FaultKind::NoBoard, "no-board", false, false, false, 0, "no board on the port"},
-    {FaultKind::Protected, "protected", false, false, false, 0,
-     "the 28C starts with its software data protection on"},
-    {FaultKind::Flaky, "flaky", true, true, true, 0,
-     "bits ARG of the byte at ADDRESS invert on every read"},
-    {FaultKind::Preempt, "preempt", true, true, true, 0,
-     "the board's clock jumps ARG microseconds (in decimal) just before the write strobe "
-     "at ADDRESS, once, as when the system stops Tarn there"},
-};
-
 bool same_text(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -67,8 +45,6 @@ const CommandInfo& command_info(Command command) {
   return kCommands[0];
 }
 
-std::span<const FaultKindInfo> fault_kinds() { return kFaultKinds; }
-
 bool parse_hex(std::string_view text, uint32_t most, uint32_t& value) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   if (text.empty()) return false;
@@ -88,11 +64,11 @@ std::string parse_sim_fault(std::string_view text, SimFault& fault) {
   const size_t colon = text.find(':');
   const std::string_view name = text.substr(0, colon);
   const FaultKindInfo* info = nullptr;
-  for (const FaultKindInfo& k : kFaultKinds)
+  for (const FaultKindInfo& k : fault_kinds())
     if (same_text(name, k.name)) info = &k;
   if (info == nullptr) {
     std::string kinds;
-    for (const FaultKindInfo& k : kFaultKinds) kinds += (kinds.empty() ? "" : ", ") + std::string(k.name);
+    for (const FaultKindInfo& k : fault_kinds()) kinds += (kinds.empty() ? "" : ", ") + std::string(k.name);
     return "unknown fault '" + std::string(name) + "' for --sim-fault (the kinds are " + kinds + ")";
   }
   std::vector<std::string_view> parts;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "buffer/image_file.h"
+#include "platform/sim_fault.h"
 
 enum class Command : uint8_t { Devices, Info, Check, Read, Write, Verify, Blank, Erase, Id, Protect, Unprotect };
 
@@ -23,35 +24,12 @@ std::span<const CommandInfo> commands();
 const CommandInfo* find_command(std::string_view name);
 const CommandInfo& command_info(Command command);
 
-// A fault the simulated chip is given for one run: --sim-fault=KIND[:ADDRESS[:ARG]].
-enum class FaultKind : uint8_t {
-  StuckHigh,    // bits ARG (default 0x01) of ADDRESS always read 1
-  StuckLow,     // bits ARG (default 0x01) of ADDRESS always read 0
-  Slow,         // ADDRESS needs ARG (default 8) times the pulses or erase of a cell
-  NeverErases,  // no bit of the chip goes back to 1
-  WrongId,      // the chip's ID read gives manufacturer ADDRESS and device ARG
-  EmptySocket,  // nothing in the socket
-  NoBoard,      // nothing on the port: the board does not answer
-  Protected,    // the chip starts with its software data protection on (28C)
-  Flaky,        // bits ARG of ADDRESS invert on every read (parallel and serial EEPROMs)
-  Preempt,      // the board's clock jumps ARG microseconds before the strobe at ADDRESS, once
-};
-struct FaultKindInfo {
-  FaultKind kind;
-  const char* name;
-  bool needs_address;  // ADDRESS is required (else not taken)
-  bool takes_arg;
-  bool needs_arg;
-  uint32_t default_arg;
-  const char* description;
-};
-std::span<const FaultKindInfo> fault_kinds();
-
-struct SimFault {
-  FaultKind kind;
-  uint32_t address = 0;
-  uint32_t arg = 0;
-};
+// A fault the simulated board or its chip is given for one run (platform/sim_fault.h):
+// --sim-fault=KIND[:ADDRESS[:ARG]].
+using platform::FaultKind;
+using platform::FaultKindInfo;
+using platform::SimFault;
+using platform::fault_kinds;
 // "" and the fault, or the message for a bad one.
 std::string parse_sim_fault(std::string_view text, SimFault& fault);
 
