@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/front.h"
+#include "screen/screen_front.h"
 #include "sim/board.h"
 
 class FrontLog : public Front {
@@ -42,9 +43,9 @@ class FrontLog : public Front {
     return out;
   }
 
-  void phase_open(const char* title, uint16_t text_colour) override {
-    log(Kind::Phase, title);
-    inner_.phase_open(title, text_colour);
+  void phase_open(const PhaseStart& start) override {
+    log(Kind::Phase, phase_look(start.phase, start.look).title);
+    inner_.phase_open(start);
   }
   void info_open(InfoPane pane) override {
     log(Kind::Info);
