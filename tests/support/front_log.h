@@ -15,6 +15,7 @@
 
 #include "core/front.h"
 #include "screen/screen_front.h"
+#include "screen/windows.h"
 #include "sim/board.h"
 
 class FrontLog : public Front {
@@ -25,6 +26,7 @@ class FrontLog : public Front {
     sim::Time at;        // board time when the call came (before any charge)
     std::string text{};  // what a Say or a phase showed
     Message message{Said::Progress, nullptr};  // the Say's message (text points into `text`)
+    uint8_t window_attr = 0;  // a phase's: the text colours of the window the screen opened
   };
 
   FrontLog(sim::Board& board, uint64_t charge_ns = 0)
@@ -44,8 +46,14 @@ class FrontLog : public Front {
   }
 
   void phase_open(const PhaseStart& start) override {
+    const size_t at = calls.size();
     log(Kind::Phase, phase_look(start.phase, start.look).title);
     inner_.phase_open(start);
+    // What the screen beneath opened: its title and text colours.
+    if (progress_window.is_open && progress_window.title) {
+      calls[at].text = progress_window.title;
+      calls[at].window_attr = progress_window.text_attr;
+    }
   }
   void info_open(InfoPane pane) override {
     log(Kind::Info);
