@@ -17,11 +17,11 @@ void error_at_text(char* text, const char* indent, uint32_t address) {
                 static_cast<unsigned long>(address));
 }
 
-void error_stop_at(const char* indent, uint32_t address, std::optional<uint16_t> chip,
+void error_stop_at(Fault fault, const char* indent, uint32_t address, std::optional<uint16_t> chip,
                    std::optional<uint16_t> file) {
   char text[kFailureTextSize];
   error_at_text(text, indent, address);
-  error_stop({Said::Failure, text, address, chip, file});
+  error_stop(failure(fault, text, address, chip, file));
 }
 
 void routine_end(Pane first, Pane second) {

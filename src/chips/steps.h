@@ -10,7 +10,7 @@
 // a beep sounds and the routine waits for any key.
 void error_stop(const Message& message);
 // The same with the text "<indent>Error at 0x<address>".
-void error_stop_at(const char* indent, uint32_t address, std::optional<uint16_t> chip,
+void error_stop_at(Fault fault, const char* indent, uint32_t address, std::optional<uint16_t> chip,
                    std::optional<uint16_t> file);
 // "<indent>Error at 0x<address>" into text (of at least kFailureTextSize bytes).
 constexpr int kFailureTextSize = 80;

@@ -3,6 +3,7 @@
 // waits and the beep.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "core/front.h"
 #include "core/state.h"
@@ -13,11 +14,6 @@ inline void offset_prompt() {
   if (ps.address_offset != 0) front().review_offset();
 }
 
-// Opens the progress pane with the routine's title and text colour.
-inline void progress_open(const char* title, uint16_t text_colour) {
-  front().phase_open(title, text_colour);
-}
-
 // Progress marks: one every device_size / 52 bytes.
 struct Progress {
   uint32_t interval = 0;
@@ -25,6 +21,15 @@ struct Progress {
 };
 constexpr uint32_t kMarksPerBar = 52;
 inline Progress progress_start() { return Progress{ps.device_size / kMarksPerBar, 0}; }
+
+// Opens the progress pane of a phase.
+inline void progress_open(const PhaseStart& start) { front().phase_open(start); }
+// The same for a phase over `total` units marked as progress_start marks.
+inline void progress_open(Phase phase, uint32_t total, Unit unit = Unit::Bytes, Look look = Look::Usual) {
+  progress_open(PhaseStart{phase, total, unit, progress_start().interval, look});
+}
+// The extent of the data on the device: work_addr, at most the device size.
+inline uint32_t work_extent() { return ps.work_addr < ps.device_size ? ps.work_addr : ps.device_size; }
 // Called after each byte handled: a mark when the counter equals the interval (with
 // an interval of 0, after the first byte only).
 inline void progress_step(Progress& progress) {
@@ -54,6 +59,12 @@ inline bool is_esc(uint16_t key) { return (key & 0xFF) == 27; }
 // A message into a pane, and a key wait.
 inline void say(Pane pane, const Message& message) { front().say(pane, message); }
 inline void say_progress(const char* text) { say(Pane::Progress, {Said::Progress, text}); }
+// A failure: what failed, with the address and values where the routine knows them, and
+// the text the screen shows.
+inline Message failure(Fault fault, const char* text, std::optional<uint32_t> address = std::nullopt,
+                       std::optional<uint16_t> chip = std::nullopt, std::optional<uint16_t> file = std::nullopt) {
+  return Message{Said::Failure, text, address, chip, file, fault};
+}
 // A message of the given kind formatted as printf does (up to 159 characters).
 void sayf(Pane pane, Said kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 inline uint16_t wait_key(Wait why) { return front().wait_key(why); }

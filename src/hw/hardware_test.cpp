@@ -36,7 +36,7 @@ uint16_t hardware_test(uint16_t quiet) {
   } else {
     power_off();
     routine_beep();
-    say(Pane::Info, {Said::Failure, "\n hardware error :  Check Power and\n connections"});
+    say(Pane::Info, failure(Fault::NoBoard, "\n hardware error :  Check Power and\n connections"));
     wait_key(Wait::Failure);
     result = 1;
   }

@@ -44,10 +44,51 @@ InfoPlace place_of(InfoPane pane) {
   return {55, 15, 22, 3, 1};
 }
 
+// Each phase's window: its title and colour, and where a kind of routine shows the
+// phase in a colour of its own, a row for that look too.
+constexpr struct {
+  Phase phase;
+  Look look;
+  PhaseLook shown;
+} kPhaseLooks[] = {
+    {Phase::Read, Look::Usual, {"reading chip", 0}},
+    {Phase::Program, Look::Usual, {"programming chip", 4}},
+    {Phase::ZeroPass, Look::Usual, {"programming chip zero", 4}},
+    {Phase::Verify, Look::Usual, {"verifying chip", 4}},
+    {Phase::Verify, Look::Eprom, {"verifying chip", 1}},
+    {Phase::Verify, Look::Flash, {"verifying chip", 2}},
+    {Phase::Compare, Look::Usual, {"comparing chip", 1}},
+    {Phase::Compare, Look::WriteEnable, {"comparing chip", 0}},
+    {Phase::Compare, Look::Serial, {"comparing chip", 2}},
+    {Phase::BlankCheck, Look::Usual, {"CheckEmpty chip", 4}},
+    {Phase::Erase, Look::Usual, {"erasing chip", 4}},
+    {Phase::Erase, Look::Flash28, {"erasing chip", 15}},
+    {Phase::ReadId, Look::Usual, {"ID CODE", 4}},
+    {Phase::PicReadWords, Look::Usual, {"reading PIC program area", 0}},
+    {Phase::PicProgramWords, Look::Usual, {"programming PIC program area", 4}},
+    {Phase::PicVerifyWords, Look::Usual, {"verifying PIC program area", 2}},
+    {Phase::PicReadData, Look::Usual, {"reading PIC data area", 0}},
+    {Phase::PicProgramData, Look::Usual, {"programming PIC data area", 4}},
+    {Phase::PicVerifyData, Look::Usual, {"verifying PIC data area", 2}},
+    {Phase::PicProgramConfig, Look::Usual, {"programming PIC config area", 4}},
+};
+
 }  // namespace
 
-void ScreenFront::phase_open(const char* title, uint16_t text_colour) {
-  dialog_open(progress_window, 14, 10, 55, 3, title, text_colour);
+// The row of the phase in that look, else its usual row.
+PhaseLook phase_look(Phase phase, Look look) {
+  const PhaseLook* usual = nullptr;
+  for (const auto& row : kPhaseLooks) {
+    if (row.phase != phase) continue;
+    if (row.look == look) return row.shown;
+    if (row.look == Look::Usual) usual = &row.shown;
+  }
+  return usual ? *usual : PhaseLook{"", 0};
+}
+
+void ScreenFront::phase_open(const PhaseStart& start) {
+  const PhaseLook shown = phase_look(start.phase, start.look);
+  dialog_open(progress_window, 14, 10, 55, 3, shown.title, shown.text_colour);
 }
 
 void ScreenFront::info_open(InfoPane pane) {

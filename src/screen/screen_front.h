@@ -3,9 +3,16 @@
 #pragma once
 #include "core/front.h"
 
+// A phase's progress window on the screen: its title and text colour.
+struct PhaseLook {
+  const char* title;
+  uint16_t text_colour;
+};
+PhaseLook phase_look(Phase phase, Look look);
+
 class ScreenFront final : public Front {
  public:
-  void phase_open(const char* title, uint16_t text_colour) override;
+  void phase_open(const PhaseStart& start) override;
   void info_open(InfoPane pane) override;
   void close(Pane pane) override;
   bool is_open(Pane pane) const override;

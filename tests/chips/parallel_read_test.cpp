@@ -36,7 +36,7 @@ TEST(ParallelConventions, ProgressMarksFollowEveryIntervalOfDeviceSizeOver52) {
     SCOPED_TRACE(c.device_size);
     RoutineRig rig;
     ps.device_size = c.device_size;
-    progress_open("reading chip", 0);
+    progress_open(Phase::Read, ps.device_size);
     Progress progress = progress_start();
     for (uint32_t i = 0; i < c.device_size; ++i) progress_step(progress);
     EXPECT_EQ(count_marks(rig.screen()), c.marks);

@@ -11,6 +11,7 @@
 #include "chips/parallel_support.h"
 #include "core/front.h"
 #include "core/state.h"
+#include "screen/screen_front.h"
 #include "support/routine_rig.h"
 
 using namespace parallel_test;
@@ -22,19 +23,20 @@ struct Told {
   std::string text;
   std::optional<uint32_t> address;
   std::optional<uint16_t> chip, file;
+  Fault fault;
 };
 
 class RecordingFront final : public Front {
  public:
-  std::vector<std::string> phases;
+  std::vector<PhaseStart> phases;
   std::vector<Told> told;
   std::vector<Wait> waits;
   int marks = 0, beeps = 0, status_changes = 0, esc_checks = 0;
   int esc_at = -1;  // the esc_pressed call (from 0) that answers Esc; -1: never
   bool progress_open = false;
 
-  void phase_open(const char* title, uint16_t) override {
-    phases.emplace_back(title);
+  void phase_open(const PhaseStart& start) override {
+    phases.push_back(start);
     progress_open = true;
   }
   void info_open(InfoPane) override {}
@@ -44,7 +46,7 @@ class RecordingFront final : public Front {
   bool is_open(Pane pane) const override { return pane == Pane::Progress && progress_open; }
   void mark() override { ++marks; }
   void say(Pane, const Message& m) override {
-    told.push_back({m.kind, m.text, m.address, m.chip, m.file});
+    told.push_back({m.kind, m.text, m.address, m.chip, m.file, m.fault});
   }
   uint16_t wait_key(Wait why) override {
     waits.push_back(why);
@@ -84,7 +86,12 @@ TEST(FrontSeam, ARoutineTellsTheFrontInUseAndNeverTheScreen) {
 
   chip_read();
 
-  EXPECT_EQ(use.front.phases, std::vector<std::string>{"reading chip"});
+  ASSERT_EQ(use.front.phases.size(), 1u);
+  const PhaseStart& phase = use.front.phases[0];
+  EXPECT_EQ(phase.phase, Phase::Read);
+  EXPECT_EQ(phase.total, 32768u);
+  EXPECT_EQ(phase.unit, Unit::Bytes);
+  EXPECT_EQ(phase.per_mark, 32768u / 52);
   EXPECT_EQ(use.front.marks, 52);  // one every 32768 / 52 bytes
   EXPECT_TRUE(use.front.told.empty());
   EXPECT_TRUE(use.front.waits.empty());
@@ -113,6 +120,7 @@ TEST(FrontSeam, AFailureCarriesItsAddressAndBothBytesAndWaitsAsAFailure) {
   ASSERT_EQ(use.front.told.size(), 1u);
   const Told& failure = use.front.told[0];
   EXPECT_EQ(failure.kind, Said::Failure);
+  EXPECT_EQ(failure.fault, Fault::Mismatch);
   EXPECT_NE(failure.text.find("Error at 0x1234"), std::string::npos) << failure.text;
   EXPECT_EQ(failure.address, 0x1234u);
   EXPECT_EQ(failure.chip, image[0x1234]);
@@ -139,6 +147,24 @@ TEST(FrontSeam, EscFromTheFrontEndsTheReadOnlyWhenReadBreakIsOn) {
     EXPECT_EQ(rig.vp.beeps, 0);
     rig.expect_clean_end();
   }
+}
+
+// The screen shows every phase in a window with a title, in its usual look where a
+// routine's own look has no row of its own.
+TEST(FrontSeam, EveryPhaseHasItsWindowOnTheScreen) {
+  for (uint8_t p = 0; p <= static_cast<uint8_t>(Phase::PicProgramConfig); ++p) {
+    const Phase phase = static_cast<Phase>(p);
+    SCOPED_TRACE(p);
+    const PhaseLook usual = phase_look(phase, Look::Usual);
+    EXPECT_STRNE(usual.title, "");
+    for (uint8_t l = 0; l <= static_cast<uint8_t>(Look::Flash28); ++l) {
+      const PhaseLook shown = phase_look(phase, static_cast<Look>(l));
+      EXPECT_STREQ(shown.title, usual.title);  // a look changes the colour only
+    }
+  }
+  EXPECT_EQ(phase_look(Phase::Compare, Look::WriteEnable).text_colour, 0);
+  EXPECT_EQ(phase_look(Phase::Compare, Look::Usual).text_colour, 1);
+  EXPECT_EQ(phase_look(Phase::Read, Look::Flash28).text_colour, phase_look(Phase::Read, Look::Usual).text_colour);
 }
 
 }  // namespace

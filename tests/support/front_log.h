@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/front.h"
+#include "screen/screen_front.h"
+#include "screen/windows.h"
 #include "sim/board.h"
 
 class FrontLog : public Front {
@@ -24,6 +26,7 @@ class FrontLog : public Front {
     sim::Time at;        // board time when the call came (before any charge)
     std::string text{};  // what a Say or a phase showed
     Message message{Said::Progress, nullptr};  // the Say's message (text points into `text`)
+    uint8_t window_attr = 0;  // a phase's: the text colours of the window the screen opened
   };
 
   FrontLog(sim::Board& board, uint64_t charge_ns = 0)
@@ -42,9 +45,15 @@ class FrontLog : public Front {
     return out;
   }
 
-  void phase_open(const char* title, uint16_t text_colour) override {
-    log(Kind::Phase, title);
-    inner_.phase_open(title, text_colour);
+  void phase_open(const PhaseStart& start) override {
+    const size_t at = calls.size();
+    log(Kind::Phase, phase_look(start.phase, start.look).title);
+    inner_.phase_open(start);
+    // What the screen beneath opened: its title and text colours.
+    if (progress_window.is_open && progress_window.title) {
+      calls[at].text = progress_window.title;
+      calls[at].window_attr = progress_window.text_attr;
+    }
   }
   void info_open(InfoPane pane) override {
     log(Kind::Info);

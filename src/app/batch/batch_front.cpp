@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 
 #include "core/state.h"
 #include "platform/pit.h"
@@ -12,11 +11,6 @@ namespace {
 
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
-constexpr uint32_t kMarksPerPhase = 52;
-constexpr uint32_t kPicDataBytes = 64;
-constexpr uint32_t kPic16WordsPerMark = 19;  // the 16C84 family's program and verify
-
-bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The text with its runs of blanks and line ends made one blank, and trimmed.
 std::string plain(const char* text) {
@@ -32,23 +26,66 @@ std::string plain(const char* text) {
   return first == std::string::npos ? "" : out.substr(first);
 }
 
-// The routines' phase titles are the screen's; the batch mode's lines say them in words.
-constexpr struct {
-  const char* screen;
-  const char* words;
-} kPhaseWords[] = {
-    {"CheckEmpty chip", "checking that the chip is blank"},
-    {"ID CODE", "reading the ID"},
-    {"PIC program area", "PIC program memory"},
-    {"PIC data area", "PIC data EEPROM"},
-    {"PIC config area", "PIC configuration word"},
+// How an address of the phase is named.
+enum class Where : uint8_t { Address, Word, DataByte };
+
+// What the batch mode says of a phase.
+struct PhaseWords {
+  const char* doing;        // the progress line ("reading chip")
+  const char* failed;       // what failed when the phase stops ("read failed")
+  const char* interrupted;  // an Esc that stopped a wait on the chip
+  const char* done;         // the note of a phase that ended well, or nullptr
+  Where where;
+  bool wanted_from_file;  // the value wanted is the file's, else the erased or zeroed state
 };
 
-std::string phase_words(std::string title) {
-  for (const auto& w : kPhaseWords)
-    if (const size_t at = title.find(w.screen); at != std::string::npos)
-      title.replace(at, std::strlen(w.screen), w.words);
-  return title;
+PhaseWords words_of(Phase phase) {
+  switch (phase) {
+    case Phase::Read:
+      return {"reading chip", "read failed", "read interrupted!", nullptr, Where::Address, false};
+    case Phase::Program:
+      return {"programming chip", "programming failed", "program interrupted!", nullptr, Where::Address, true};
+    case Phase::ZeroPass:
+      return {"programming chip zero", "the zero pass before the erase failed", "zero pass interrupted!", nullptr,
+              Where::Address, false};
+    case Phase::Verify:
+      return {"verifying chip", "verify failed", "verify interrupted!", nullptr, Where::Address, true};
+    case Phase::Compare:
+      return {"comparing chip", "verify failed", "compare interrupted!", nullptr, Where::Address, true};
+    case Phase::BlankCheck:
+      return {"checking that the chip is blank", "not blank", "blank check interrupted!", nullptr,
+              Where::Address, false};
+    case Phase::Erase:
+      return {"erasing chip", "erase failed", "erase interrupted!", "erase completed", Where::Address, false};
+    case Phase::ReadId:
+      return {"reading the ID", "failed", "ID read interrupted!", nullptr, Where::Address, false};
+    case Phase::PicReadWords:
+      return {"reading PIC program memory", "read failed", "read interrupted!", nullptr, Where::Word, false};
+    case Phase::PicProgramWords:
+      return {"programming PIC program memory", "programming failed", "program interrupted!", nullptr, Where::Word,
+              true};
+    case Phase::PicVerifyWords:
+      return {"verifying PIC program memory", "verify failed", "verify interrupted!", nullptr, Where::Word, true};
+    case Phase::PicReadData:
+      return {"reading PIC data EEPROM", "read failed", "read interrupted!", nullptr, Where::DataByte, false};
+    case Phase::PicProgramData:
+      return {"programming PIC data EEPROM", "programming failed", "program interrupted!", nullptr,
+              Where::DataByte, true};
+    case Phase::PicVerifyData:
+      return {"verifying PIC data EEPROM", "verify failed", "verify interrupted!", nullptr, Where::DataByte, true};
+    case Phase::PicProgramConfig:
+      return {"programming PIC configuration word", "programming the configuration word failed",
+              "program interrupted!", nullptr, Where::Word, true};
+  }
+  return {"", "failed", "interrupted!", nullptr, Where::Address, false};
+}
+
+const char* unit_words(Unit unit) {
+  switch (unit) {
+    case Unit::Bytes: return "bytes";
+    case Unit::Words: return "words";
+  }
+  return "bytes";
 }
 
 int hex_digits(uint32_t value) {
@@ -74,31 +111,13 @@ void BatchFront::fail(const FailureDetail& detail) {
   out_.error(detail.message);
 }
 
-void BatchFront::phase_open(const char* title, uint16_t) {
+void BatchFront::phase_open(const PhaseStart& start) {
   if (failure_) throw BatchStop{};
-  title_ = title;
+  phase_ = start.phase;
   progress_open_ = true;
   marks_ = 0;
-  const uint32_t size = ps.device_size;
-  const uint32_t extent = std::min(ps.work_addr, size);
-  interval_ = std::max<uint32_t>(1, size / kMarksPerPhase);
-  uint32_t total = size;
-  const char* unit = "bytes";
-  if (has(title_, "PIC data area")) {
-    total = kPicDataBytes;
-    interval_ = 1;
-  } else if (has(title_, "PIC config area")) {
-    total = 1;
-    unit = "words";
-  } else if (has(title_, "PIC program area")) {
-    unit = "words";
-    if (!has(title_, "reading") && ps.pic12c50x == 0) interval_ = kPic16WordsPerMark;
-  } else if (title_ == "ID CODE") {
-    total = 2;
-  } else if (title_ == "programming chip" || title_ == "verifying chip" || title_ == "comparing chip") {
-    total = extent;
-  }
-  out_.phase(phase_words(title_), total, unit);
+  interval_ = std::max<uint32_t>(1, start.per_mark);
+  out_.phase(words_of(start.phase).doing, start.total, unit_words(start.unit));
 }
 
 // A side pane may open after a failure: the I2C error stop checks the board before it
@@ -134,37 +153,50 @@ void BatchFront::mark() {
 }
 
 std::string BatchFront::failure_text(const Message& m, FailureDetail& detail) const {
-  const std::string text = plain(m.text);
-  if (has(text, "hardware error"))
-    return "no board answers on " + ps.port_name + ": check its power and its connections";
-  std::string what;
-  if (has(title_, "verifying") || has(title_, "comparing")) what = "verify failed";
-  else if (has(title_, "CheckEmpty")) what = "not blank";
-  else if (has(title_, "PIC config area")) what = "programming the configuration word failed";
-  else if (has(title_, "programming chip zero")) what = "the zero pass before the erase failed";
-  else if (has(title_, "programming")) what = "programming failed";
-  else if (has(title_, "erasing")) what = "erase failed";
-  else if (has(title_, "reading")) what = "read failed";
-  else what = "failed";
-  detail.what = what;
+  const PhaseWords words = phase_ ? words_of(*phase_) : PhaseWords{"", "failed", "interrupted!", nullptr,
+                                                                   Where::Address, false};
+  std::string what = words.failed;
   // Why a wait gave up, after the address and values where the routine gives them.
   const std::string reason = reason_.empty() ? "" : ": " + reason_;
+  // What the phase's own words leave out.
+  std::string tail;
+  switch (m.fault) {
+    case Fault::NoBoard:
+      return "no board answers on " + ps.port_name + ": check its power and its connections";
+    case Fault::Interrupted:
+      tail = std::string(": ") + words.interrupted;
+      break;
+    case Fault::None:
+    case Fault::Mismatch:
+    case Fault::NotBlank:
+    case Fault::NotProgrammed:
+    case Fault::NotErased:
+    case Fault::ConfigWord:
+    case Fault::NoAnswer:
+    case Fault::LoadCut:
+      break;
+  }
+  detail.what = what;
 
-  const bool pic_words = has(title_, "PIC program area") || has(title_, "PIC config area");
-  const bool pic_data = has(title_, "PIC data area");
+  const bool pic_words = words.where == Where::Word;
   char part[96];
   if (m.address) {
     detail.address = m.address;
     detail.chip = m.chip;
     detail.file = m.file;
-    if (pic_words)
-      std::snprintf(part, sizeof part, " at word 0x%04X", unsigned{static_cast<uint16_t>(*m.address)});
-    else if (pic_data)
-      std::snprintf(part, sizeof part, " at data EEPROM byte 0x%02X", static_cast<unsigned>(*m.address));
-    else
-      std::snprintf(part, sizeof part, " at 0x%0*X",
-                    std::max(4, hex_digits(std::max<uint32_t>(ps.device_size, 1) - 1)),
-                    static_cast<unsigned>(*m.address));
+    switch (words.where) {
+      case Where::Word:
+        std::snprintf(part, sizeof part, " at word 0x%04X", unsigned{static_cast<uint16_t>(*m.address)});
+        break;
+      case Where::DataByte:
+        std::snprintf(part, sizeof part, " at data EEPROM byte 0x%02X", static_cast<unsigned>(*m.address));
+        break;
+      case Where::Address:
+        std::snprintf(part, sizeof part, " at 0x%0*X",
+                      std::max(4, hex_digits(std::max<uint32_t>(ps.device_size, 1) - 1)),
+                      static_cast<unsigned>(*m.address));
+        break;
+    }
     what += part;
     const char* value_format = pic_words ? (ps.pic12c50x ? "0x%03X" : "0x%04X") : "0x%02X";
     std::string values;
@@ -174,17 +206,14 @@ std::string BatchFront::failure_text(const Message& m, FailureDetail& detail) co
     }
     if (m.file) {
       // The value the routine wanted: the file's, or the erased or zeroed state.
-      const bool from_file = (has(title_, "programming") && !has(title_, "zero")) ||
-                             has(title_, "verifying") || has(title_, "comparing");
       std::snprintf(part, sizeof part, value_format, unsigned{*m.file});
-      values += std::string(values.empty() ? "" : ", ") + (from_file ? "file " : "expected ") + part;
+      values += std::string(values.empty() ? "" : ", ") + (words.wanted_from_file ? "file " : "expected ") + part;
     }
     if (!values.empty()) what += ": " + values;
     return what + reason;
   }
   if (!reason.empty()) return what + reason;
-  if (!text.empty() && text != "error" && !has(text, "Error at")) what += ": " + text;
-  return what;
+  return what + tail;
 }
 
 void BatchFront::say(Pane pane, const Message& message) {
@@ -199,7 +228,8 @@ void BatchFront::say(Pane pane, const Message& message) {
       break;
     }
     case Said::Done:
-      if (pane != Pane::Info) out_.note(plain(message.text));  // "erase completed"
+      if (pane != Pane::Info && phase_)
+        if (const char* done = words_of(*phase_).done) out_.note(done);
       break;
     case Said::Result:
       id_result_ = message;
@@ -211,7 +241,7 @@ uint16_t BatchFront::wait_key(Wait why) {
   switch (why) {
     case Wait::Failure:
     case Wait::Interrupted:
-      if (!failure_) fail("failed in " + (title_.empty() ? std::string("the routine") : phase_words(title_)));
+      if (!failure_) fail(std::string("failed in ") + (phase_ ? words_of(*phase_).doing : "the routine"));
       return kEsc;
     case Wait::ProgramReread:
       // The routine has read the byte again for the longest program time already.

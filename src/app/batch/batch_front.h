@@ -41,7 +41,7 @@ class BatchFront final : public Front {
   void fail(const std::string& message);
   void fail(const FailureDetail& detail);  // the message with its parts
 
-  void phase_open(const char* title, uint16_t text_colour) override;
+  void phase_open(const PhaseStart& start) override;
   void info_open(InfoPane pane) override;
   void close(Pane pane) override;
   bool is_open(Pane pane) const override;
@@ -64,7 +64,7 @@ class BatchFront final : public Front {
   std::optional<Message> id_result_;
   std::string reason_;  // why a wait gave up, for the failure message that follows
   bool progress_open_ = false, info_open_ = false;
-  std::string title_;
+  std::optional<Phase> phase_;  // the phase opened last
   uint32_t interval_ = 1;  // units a mark stands for
   uint32_t marks_ = 0;
   uint64_t limit_ns_ = 0, limit_from_ = 0;

@@ -67,7 +67,7 @@ void report_cut_sector(uint32_t address, const LoadOutcome& outcome) {
   std::snprintf(text, sizeof text, "Sector 0x%lX %s", static_cast<unsigned long>(address),
                 cut_load_text(outcome).c_str());
   power_off();
-  say(Pane::Progress, {Said::Failure, text, address});
+  say(Pane::Progress, failure(Fault::LoadCut, text, address));
   routine_beep();
   wait_key(Wait::Failure);
   close_pane(Pane::Progress);
@@ -79,7 +79,7 @@ void report_cut_sector(uint32_t address, const LoadOutcome& outcome) {
 void at29_program() {
   offset_prompt();
   const uint32_t entry_work_addr = ps.work_addr;
-  progress_open("programming chip", 4);
+  progress_open(Phase::Program, work_extent());
   direct_power_up(true);
   control_write(data_drive, false);
   shift_address_keep_d1(0);
@@ -112,11 +112,11 @@ void at29_program() {
   ps.work_addr = entry_work_addr;
 
   control_write(data_drive, false);
-  verify_pass(extent, VerifyPass{4, kVerifyReads, "       ", false});
+  verify_pass(extent, VerifyPass{Look::Usual, kVerifyReads, "       ", false});
 }
 
 void at29_read_id() {
-  progress_open("ID CODE", 4);
+  progress_open(Phase::ReadId, 2);
   control_write(data_drive, false);
   shift_address_fast(0);
   direct_power_up(false);
@@ -145,7 +145,7 @@ void at29_read_id() {
 }
 
 void at29_erase() {
-  progress_open("erasing chip", 4);
+  progress_open(Phase::Erase, ps.device_size);
   for (int command = 0; command < 4; ++command) {
     control_write(data_drive, false);
     shift_address_fast(0);

@@ -5,7 +5,7 @@
 #include "hw/port.h"
 
 void verify_pass(uint32_t extent, const VerifyPass& pass) {
-  progress_open("verifying chip", pass.text_colour);
+  progress_open(Phase::Verify, work_extent(), Unit::Bytes, pass.look);
   Progress progress = progress_start();
   for (uint32_t i = 0; i < extent; ++i) {
     const uint8_t wanted = buffer_get_byte(i);
@@ -20,7 +20,7 @@ void verify_pass(uint32_t extent, const VerifyPass& pass) {
       if (pass.off_before_message) power_off();
       char text[kFailureTextSize];
       error_at_text(text, pass.indent, device_address(i));
-      say(Pane::Progress, {Said::Failure, text, device_address(i), got, wanted});
+      say(Pane::Progress, failure(Fault::Mismatch, text, device_address(i), got, wanted));
       routine_beep();
       if (!pass.off_before_message) power_off();
       wait_key(Wait::Failure);

@@ -12,7 +12,7 @@
 // "<indent>Error at 0x<device address>" with one beep and a key wait. The socket is
 // off at the end either way.
 struct VerifyPass {
-  uint16_t text_colour;
+  Look look;  // the phase's look on the screen
   int reads;
   const char* indent;       // blanks before "Error at"
   bool off_before_message;  // power_off before the message, else after the beep

@@ -35,7 +35,7 @@ void eeprom28_program() {
   uint16_t write_wait = kFirstWait;
   offset_prompt();
   front().info_open(InfoPane::WriteCycle);
-  progress_open("programming chip", 4);
+  progress_open(Phase::Program, work_extent());
   power_on_at_once(true);  // at once, without the power-up waits
   shift_address_fast(0);
   control_write(data_drive, true);
@@ -54,7 +54,7 @@ void eeprom28_program() {
       show_write_attempt(i, b, r, write_wait);
       if (r == b) break;
       if (attempt == kMaxAttempts) {
-        say(Pane::Progress, {Said::Failure, "error", device_address(i), r, b});
+        say(Pane::Progress, failure(Fault::NotProgrammed, "error", device_address(i), r, b));
         routine_beep();
         power_off();
         control_write(vpp_off, true);
@@ -69,7 +69,7 @@ void eeprom28_program() {
   }
 
   close_both();
-  progress_open("verifying chip", 4);
+  progress_open(Phase::Verify, work_extent());
   control_write(data_drive, false);
   shift_address_fast(0);
   progress = progress_start();
@@ -78,7 +78,7 @@ void eeprom28_program() {
     const uint8_t got = read_data_byte_fast();
     const uint8_t wanted = buffer_get_byte(i);
     if (got != wanted) {
-      error_stop_at("", device_address(i), got, wanted);
+      error_stop_at(Fault::Mismatch, "", device_address(i), got, wanted);
       close_pane(Pane::Progress);
       power_off();
       return;

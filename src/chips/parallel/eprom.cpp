@@ -51,11 +51,11 @@ uint8_t pulse_and_read(uint32_t address, uint8_t b, uint16_t width) {
 }
 
 // got: what the last read-back gave, wanted: the buffer byte.
-void fail(uint32_t i, uint8_t got, uint8_t wanted, bool vpp_write) {
+void fail(Fault fault, uint32_t i, uint8_t got, uint8_t wanted, bool vpp_write) {
   power_off();
   char text[kFailureTextSize];
   error_at_text(text, "", device_address(i));
-  say(Pane::Progress, {Said::Failure, text, device_address(i), got, wanted});
+  say(Pane::Progress, failure(fault, text, device_address(i), got, wanted));
   routine_beep();
   if (vpp_write) control_write(vpp_off, true);
   wait_key(Wait::Failure);
@@ -70,7 +70,7 @@ void eprom_program(uint16_t cmos) {
   const PulseTiming& timing = cmos ? kCmos : kNmos;
   offset_prompt();
   front().info_open(InfoPane::PulseWidth);
-  progress_open("programming chip", 4);
+  progress_open(Phase::Program, work_extent());
   uint16_t pulse_width = timing.first;
   sayf(Pane::Info, Said::Progress, timing.first_text, pulse_width / timing.unit);
   power_up();
@@ -90,7 +90,7 @@ void eprom_program(uint16_t cmos) {
           pulse_width = timing.start;
           break;
         }
-        if (attempt == kMaxPulses) return fail(i, got, b, true);
+        if (attempt == kMaxPulses) return fail(Fault::NotProgrammed, i, got, b, true);
         pulse_width += timing.step;
         sayf(Pane::Info, Said::Progress, timing.text, pulse_width / timing.unit);
       }
@@ -100,7 +100,7 @@ void eprom_program(uint16_t cmos) {
 
   control_write(vpp_off, true);
   close_pane(Pane::Progress);
-  progress_open("verifying chip", 1);
+  progress_open(Phase::Verify, work_extent(), Unit::Bytes, Look::Eprom);
   control_write(data_drive, false);
   // A part whose strobe is its chip enable is enabled by the read-backs; when no byte
   // needed a pulse it never was, and the verify would read the floating bus (0xFF)
@@ -113,7 +113,7 @@ void eprom_program(uint16_t cmos) {
       shift_address_fast(device_address(i));
       const uint8_t got = read_data_byte_fast();
       if (got == wanted) break;
-      if (reads == kVerifyRetries) return fail(i, got, wanted, false);
+      if (reads == kVerifyRetries) return fail(Fault::Mismatch, i, got, wanted, false);
     }
     progress_step(progress);
   }

@@ -73,7 +73,7 @@ void flash28_program() {
   const uint32_t entry_work_addr = ps.work_addr;
   const bool zero_pass = ps.prezero_for_erase != 0;
   if (zero_pass) ps.work_addr = ps.device_size;
-  progress_open(zero_pass ? "programming chip zero" : "programming chip", 4);
+  progress_open(zero_pass ? Phase::ZeroPass : Phase::Program, work_extent());
   power_up_strobe_off();
   control_write(chip_strobe, false);
   shift_address(0);
@@ -88,7 +88,7 @@ void flash28_program() {
       if (got == b) break;
       if (attempt == kMaxAttempts) {
         power_off();
-        say(Pane::Progress, {Said::Failure, "error", device_address(i), got, b});
+        say(Pane::Progress, failure(Fault::NotProgrammed, "error", device_address(i), got, b));
         routine_beep();
         control_write(vpp_off, true);
         wait_key(Wait::Failure);
@@ -107,14 +107,14 @@ void flash28_program() {
   ps.work_addr = entry_work_addr;
   if (zero_pass) return;
 
-  verify_pass(extent, VerifyPass{2, 1, "", true});
+  verify_pass(extent, VerifyPass{Look::Flash, 1, "", true});
 }
 
 void flash28_erase() {
   offset_prompt();
   ps.prezero_for_erase = 1;
   if (!ps.fast_erase) flash28_program();
-  progress_open("erasing chip", 15);
+  progress_open(Phase::Erase, ps.device_size, Unit::Bytes, Look::Flash28);
   power_up();
   control_write(chip_strobe, false);
   shift_address(0);
@@ -128,7 +128,7 @@ void flash28_erase() {
     const uint8_t got = erase_verify();
     if (got != 0xFF) {
       if (pulses == kMaxErasePulses) {
-        say(Pane::Progress, {Said::Failure, "error", erase_addr + ps.address_offset, got, 0xFF});
+        say(Pane::Progress, failure(Fault::NotErased, "error", erase_addr + ps.address_offset, got, 0xFF));
         routine_beep();
         control_set(vpp_off, true);
         power_off();

@@ -76,7 +76,7 @@ uint8_t read_back_when_ready(uint8_t expected) {
 void interrupted(const char* message, std::optional<uint32_t> address = std::nullopt,
                  std::optional<uint16_t> chip = std::nullopt,
                  std::optional<uint16_t> file = std::nullopt) {
-  say(Pane::Progress, {Said::Failure, message, address, chip, file});
+  say(Pane::Progress, failure(Fault::Interrupted, message, address, chip, file));
   wait_key(Wait::Interrupted);
   close_pane(Pane::Progress);
   prog_mode_exit();
@@ -87,7 +87,7 @@ void interrupted(const char* message, std::optional<uint32_t> address = std::nul
 void flash29_program() {
   offset_prompt();
   const uint32_t entry_work_addr = ps.work_addr;
-  progress_open("programming chip", 4);
+  progress_open(Phase::Program, work_extent());
   power_on_at_once(true);  // at once, without the power-up waits
   shift_address(0);
   control_write(data_drive, true);
@@ -116,12 +116,12 @@ void flash29_program() {
   close_pane(Pane::Progress);
   ps.work_addr = entry_work_addr;
 
-  verify_pass(extent, VerifyPass{2, 1, "", false});
+  verify_pass(extent, VerifyPass{Look::Flash, 1, "", false});
 }
 
 void flash29_erase() {
   offset_prompt();
-  progress_open("erasing chip", 4);
+  progress_open(Phase::Erase, ps.device_size);
   control_write(data_drive, false);
   shift_address(0);
   control_write(chip_strobe, false);

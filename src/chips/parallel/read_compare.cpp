@@ -23,7 +23,7 @@ void release_pgm_if_pin27() {
 void read_into_buffer(bool write_enable) {
   buffer_clear();
   offset_prompt();
-  progress_open("reading chip", 0);
+  progress_open(Phase::Read, ps.device_size);
   if (write_enable) {
     power_up_strobe_off();
     control_write(chip_strobe, false);
@@ -76,21 +76,21 @@ void check_bytes(uint32_t count, Check byte_ok) {
 void chip_blank_check() {
   if (ps.pic_mode) return;
   offset_prompt();
-  progress_open("CheckEmpty chip", 4);
+  progress_open(Phase::BlankCheck, ps.device_size);
   power_up();
   release_pgm_if_pin27();
   check_bytes(ps.device_size, [](uint32_t i) {
     shift_address_fast(device_address(i));
     const uint8_t got = read_data_byte_fast();
     if (got == 0xFF) return true;
-    error_stop_at("", device_address(i), got, std::nullopt);
+    error_stop_at(Fault::NotBlank, "", device_address(i), got, std::nullopt);
     return false;
   });
 }
 
 void chip_compare() {
   offset_prompt();
-  progress_open("comparing chip", 1);
+  progress_open(Phase::Compare, work_extent());
   power_up();
   release_pgm_if_pin27();
   const uint32_t extent = clamp_work_addr();
@@ -101,14 +101,14 @@ void chip_compare() {
     const uint8_t got = read_data_byte_fast();
     const uint8_t wanted = buffer_get_byte(i);
     if (got == wanted) return true;
-    error_stop_at("", device_address(i), got, wanted);
+    error_stop_at(Fault::Mismatch, "", device_address(i), got, wanted);
     return false;
   });
 }
 
 void chip_compare_we() {
   offset_prompt();
-  progress_open("comparing chip", 0);
+  progress_open(Phase::Compare, work_extent(), Unit::Bytes, Look::WriteEnable);
   power_up_strobe_off();
   pit_delay(30000);
   control_write(chip_strobe, false);
@@ -125,7 +125,7 @@ void chip_compare_we() {
     char text[kFailureTextSize];
     std::snprintf(text, sizeof text, " Error at 0x%lX g = 0x%X buf = 0x%X",
                   static_cast<unsigned long>(device_address(i)), unsigned{got}, unsigned{wanted});
-    error_stop({Said::Failure, text, device_address(i), got, wanted});
+    error_stop(failure(Fault::Mismatch, text, device_address(i), got, wanted));
     return false;
   });
 }

@@ -32,8 +32,6 @@ constexpr uint16_t kProgramSettle = 30000;  // 25.14 ms
 constexpr int kMaxPolls = 10;
 constexpr uint16_t kControlWrite = 0xA0;
 
-constexpr uint16_t kColourRead = 0, kColourCompare = 2, kColourProgram = 4;
-
 // The device group and the bytes that address buffer address j.
 struct I2cAddress {
   bool large;
@@ -48,10 +46,10 @@ struct I2cAddress {
 // Where each routine sets data_drive while powering up, and how long it waits.
 enum class DriveAt { BeforeWindow, AfterStrobe, Last };
 
-void power_up_i2c(const char* title, uint16_t colour, DriveAt drive_at, uint16_t settle) {
+void power_up_i2c(Phase phase, uint32_t total, Look look, DriveAt drive_at, uint16_t settle) {
   auto drive = [] { control_write(data_drive, true); };
   if (drive_at == DriveAt::BeforeWindow) drive();
-  progress_open(title, colour);
+  progress_open(phase, total, Unit::Bytes, look);
   data_write(line_d0 | line_d1, true);
   control_set(chip_strobe, ps.i2c_pin7_high == 0);  // the board inverts it onto pin 7
   write_control();
@@ -145,16 +143,13 @@ bool byte_write(const I2cAddress& a, uint8_t b, int& polls) {
   return d == b;
 }
 
-// Covers buffer addresses below work_addr, never beyond the device.
-uint32_t work_extent() { return ps.work_addr < ps.device_size ? ps.work_addr : ps.device_size; }
-
 void i2c_read(bool large) {
-  power_up_i2c("reading chip", kColourRead, DriveAt::BeforeWindow, kReadSettle);
+  power_up_i2c(Phase::Read, ps.device_size, Look::Usual, DriveAt::BeforeWindow, kReadSettle);
   Progress bar = progress_start();
   for (uint32_t j = 0; j < ps.device_size; ++j) {
     uint8_t d = 0;
     if (!random_read({large, j}, !large, d)) {
-      i2c_fail(j);
+      i2c_fail(Fault::NoAnswer, j);
       break;
     }
     buffer_put_byte(j, d);
@@ -170,14 +165,14 @@ void i2c_read(bool large) {
 }
 
 void i2c_program(bool large) {
-  power_up_i2c("programming chip", kColourProgram,
+  power_up_i2c(Phase::Program, work_extent(), Look::Usual,
                large ? DriveAt::AfterStrobe : DriveAt::BeforeWindow, kProgramSettle);
   Progress bar = progress_start();
   int polls = 0;
   const uint32_t end = work_extent();
   for (uint32_t j = 0; j < end; ++j) {
     if (!byte_write({large, j}, buffer_get_byte(j), polls)) {
-      i2c_fail(j);
+      i2c_fail(Fault::NotProgrammed, j);
       break;
     }
     // The small devices keep one failed poll from byte to byte.
@@ -190,17 +185,17 @@ void i2c_program(bool large) {
 }
 
 void i2c_verify(bool large) {
-  power_up_i2c("comparing chip", kColourCompare, DriveAt::Last, kReadSettle);
+  power_up_i2c(Phase::Compare, work_extent(), Look::Serial, DriveAt::Last, kReadSettle);
   Progress bar = progress_start();
   const uint32_t end = work_extent();
   for (uint32_t j = 0; j < end; ++j) {
     uint8_t d = 0;
     if (!random_read({large, j}, false, d)) {
-      i2c_fail(j);
+      i2c_fail(Fault::NoAnswer, j);
       break;
     }
     if (d != buffer_get_byte(j)) {
-      i2c_fail(j, d, buffer_get_byte(j));
+      i2c_fail(Fault::Mismatch, j, d, buffer_get_byte(j));
       break;
     }
     progress_step(bar);
@@ -268,9 +263,9 @@ uint16_t i2c_select_read() {
   return i2c_send_acked(kControlWrite + 1);
 }
 
-void i2c_fail(std::optional<uint32_t> address, std::optional<uint16_t> chip,
+void i2c_fail(Fault fault, std::optional<uint32_t> address, std::optional<uint16_t> chip,
               std::optional<uint16_t> file) {
-  say(Pane::Progress, {Said::Failure, "error", address, chip, file});
+  say(Pane::Progress, failure(fault, "error", address, chip, file));
   hardware_test(1);
   power_off();
   control_write(vpp_off, true);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/front.h"
+
 // Menu actions (the main loop calls these).
 void i2c_read_small();
 void i2c_read_large();
@@ -23,6 +25,6 @@ uint16_t i2c_select_write();
 uint16_t i2c_select_read();
 // The error stop of the I2C routines: "error", the board check, the socket off, a
 // key. The message carries the byte address that failed and, for a compare, the chip's
-// and the buffer's bytes.
-void i2c_fail(std::optional<uint32_t> address = std::nullopt,
+// and the buffer's bytes, and what failed.
+void i2c_fail(Fault fault, std::optional<uint32_t> address = std::nullopt,
               std::optional<uint16_t> chip = std::nullopt, std::optional<uint16_t> file = std::nullopt);

@@ -31,7 +31,6 @@ constexpr int kStatusPolls = 50;
 constexpr uint16_t kEnableWait = 3000;     // 2.51 ms
 constexpr uint16_t kWriteTime = 12000;     // 10.06 ms, the device is not polled
 
-constexpr uint16_t kColourRead = 0, kColourProgram = 4;
 
 // The frames, by variant. The 93C56 (x8) takes a 9-bit address whose top bit is
 // don't-care, as the 93C66 does, so it uses the 93C66 frames: its 256 bytes are
@@ -124,7 +123,7 @@ void mw_read() {
   const MwFrame& f = mw_frame();
   Progress bar = progress_start();
   control_write(data_drive, true);
-  progress_open("reading chip", kColourRead);
+  progress_open(Phase::Read, ps.device_size);
   lines_idle();
   control_write(vcc_on, true);
   pit_delay(kReadSettle);
@@ -155,7 +154,7 @@ void mw_program() {
   Progress bar = progress_start();
   clamp_work_addr();
   control_write(data_drive, true);
-  progress_open("programming chip", kColourProgram);
+  progress_open(Phase::Program, work_extent());
   lines_idle();
   control_write(vcc_on, true);
   pit_delay(kProgramSettle);

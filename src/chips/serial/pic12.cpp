@@ -31,7 +31,6 @@ constexpr int kMaxFailedPulses = 25;      // the 26th failure ends programming
 constexpr int kOverprogramFactor = 3;
 constexpr int kConfigPulses = 100;
 
-constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
 
 // Programmed and verified: PicImage[0] to [device_size - 1]; the top word above them
 // (the oscillator calibration) is read but never programmed.
@@ -77,7 +76,7 @@ void pic12_pulse(uint16_t index) {
 void pic12_program() {
   const uint32_t words = program_words();
   Progress bar = progress_start();
-  progress_open("programming PIC program area", kColourProgram);
+  progress_open(Phase::PicProgramWords, ps.device_size, Unit::Words);
   pic_begin();
   pit_delay(kEntryPause);
   pic_command(kPicIncrement);  // configuration word -> program address 0
@@ -85,7 +84,7 @@ void pic12_program() {
     if (uint16_t r = 0; !program_word(i, r)) {
       prog_mode_exit();
       routine_beep();
-      say(Pane::Progress, {Said::Failure, "error", i, r, pic_image[i]});
+      say(Pane::Progress, failure(Fault::NotProgrammed, "error", i, r, pic_image[i]));
       wait_key(Wait::Failure);
       close_pane(Pane::Progress);
       return;
@@ -102,7 +101,7 @@ void pic12_program() {
     return;
   }
 
-  progress_open("programming PIC config area", kColourProgram);
+  progress_open(Phase::PicProgramConfig, 1, Unit::Words);
   say_progress("                    blowing fuses");
   ps.pic_config = pic_image[kPicConfigIndex];
   restart_at_config();
@@ -116,7 +115,7 @@ void pic12_program() {
   if (!config_matches(r, ps.pic_config)) {
     prog_mode_drop();
     routine_beep();
-    say(Pane::Progress, {Said::Failure, "error", kPicFileConfig12, r, ps.pic_config});
+    say(Pane::Progress, failure(Fault::ConfigWord, "error", kPicFileConfig12, r, ps.pic_config));
     wait_key(Wait::Failure);
     close_pane(Pane::Progress);
     return;
@@ -130,7 +129,7 @@ void pic12_program() {
 uint16_t pic12_verify_check() {
   const uint32_t words = program_words();
   Progress bar = progress_start();
-  progress_open("verifying PIC program area", kColourVerify);
+  progress_open(Phase::PicVerifyWords, ps.device_size, Unit::Words);
   pic_begin();
   pic_command(kPicIncrement);
   if (!pic_shared::verify_words(words, bar, kLoadPause, true)) return 0;
@@ -146,7 +145,7 @@ void pic12_read() {
   // device_size + 1 words: the top word (calibration) is read too.
   const uint32_t words = pic_shared::program_words(ps.device_size + 1);
   Progress bar = progress_start();
-  progress_open("reading PIC program area", kColourRead);
+  progress_open(Phase::PicReadWords, ps.device_size, Unit::Words);
   pic_begin();
   pic_command(kPicIncrement);
   pic_shared::read_words(words, bar);

@@ -34,7 +34,6 @@ constexpr uint16_t kFinalWait = 35000;      // 29.3 ms before the socket is swit
 constexpr uint16_t kEraseWord = 0x3FFF;
 constexpr uint16_t kByteMask = 0xFF;
 
-constexpr uint16_t kColourRead = 0, kColourVerify = 2, kColourProgram = 4;
 // Programming and verifying mark every 19th word (53 marks over 1024 words) whatever
 // the device; the read marks device_size / 52.
 constexpr uint32_t kWordMarkInterval = 19;
@@ -47,8 +46,8 @@ uint16_t& data_word(uint16_t k) { return pic_image[kPicDataIndex + k]; }
 
 // A word or byte did not program: the device is switched off, the user told (with
 // the word address or data EEPROM byte, what the chip holds and what it should).
-void program_failed(uint32_t address, uint16_t chip, uint16_t wanted) {
-  say(Pane::Progress, {Said::Failure, "error", address, chip, wanted});
+void program_failed(Fault fault, uint32_t address, uint16_t chip, uint16_t wanted) {
+  say(Pane::Progress, failure(fault, "error", address, chip, wanted));
   prog_mode_exit();
   routine_beep();
   wait_key(Wait::Failure);
@@ -74,7 +73,7 @@ void pic_program() {
 
   const uint32_t words = program_words();
   Progress bar{kWordMarkInterval, 0};
-  progress_open("programming PIC program area", kColourProgram);
+  progress_open({Phase::PicProgramWords, ps.device_size, Unit::Words, bar.interval});
   prog_mode_enter();
   control_write(data_drive, true);
   pit_delay(kProgramSettle);
@@ -88,7 +87,7 @@ void pic_program() {
     pic_command(kPicReadProgram);
     pit_delay(kFramePause);
     const uint16_t r = pic_read_word() & kWordMask;
-    if (r != pic_image[i]) return program_failed(i, r, pic_image[i]);
+    if (r != pic_image[i]) return program_failed(Fault::NotProgrammed, i, r, pic_image[i]);
     pit_delay(kFramePause);
     pic_command(kPicIncrement);
     pit_delay(kFramePause);
@@ -98,7 +97,7 @@ void pic_program() {
 
   if (has_data_eeprom()) {
     prog_mode_enter();  // the counter restarts at data EEPROM address 0
-    progress_open("programming PIC data area", kColourProgram);
+    progress_open({Phase::PicProgramData, kPicDataBytes, Unit::Bytes, 1});
     Progress data_bar{1, 0};
     for (uint16_t k = 0; k < kPicDataBytes; ++k) {
       pic_command(kPicLoadData);
@@ -107,7 +106,7 @@ void pic_program() {
       pit_delay(kWriteTime);
       pic_command(kPicReadData);
       const uint16_t r = pic_read_word() & kByteMask;
-      if (r != data_word(k)) return program_failed(k, r, data_word(k));
+      if (r != data_word(k)) return program_failed(Fault::NotProgrammed, k, r, data_word(k));
       pic_command(kPicIncrement);
       progress_step(data_bar);
     }
@@ -117,7 +116,7 @@ void pic_program() {
   // The configuration word goes last, and only onto a device that verified.
   if (pic_verify_check() == 1) {
     control_write(data_drive, true);
-    progress_open("programming PIC config area", kColourProgram);
+    progress_open(Phase::PicProgramConfig, 1, Unit::Words);
     say_progress("                    blowing fuses");
     pic_program_config();
   }
@@ -139,14 +138,14 @@ uint16_t pic_program_config() {
   pic_command(kPicReadProgram);
   const uint16_t r = pic_read_word() & pic_shared::kConfigBits;
   if (config_matches(r, ps.pic_config)) return 1;  // the caller switches the device off
-  program_failed(kPicConfigIndex, r, ps.pic_config);
+  program_failed(Fault::ConfigWord, kPicConfigIndex, r, ps.pic_config);
   return 0;
 }
 
 uint16_t pic_verify_check() {
   const uint32_t words = program_words();
   Progress bar{kWordMarkInterval, 0};
-  progress_open("verifying PIC program area", kColourVerify);
+  progress_open({Phase::PicVerifyWords, ps.device_size, Unit::Words, bar.interval});
   pic_begin();
   if (!pic_shared::verify_words(words, bar, 0, false)) return 0;
   close_pane(Pane::Progress);
@@ -154,7 +153,7 @@ uint16_t pic_verify_check() {
   if (has_data_eeprom()) {
     prog_mode_enter();
     pit_delay(kDataRestartWait);
-    progress_open("verifying PIC data area", kColourVerify);
+    progress_open({Phase::PicVerifyData, kPicDataBytes, Unit::Bytes, 1});
     Progress data_bar{1, 0};
     for (uint16_t k = 0; k < kPicDataBytes; ++k) {
       pic_command(kPicReadData);
@@ -162,7 +161,7 @@ uint16_t pic_verify_check() {
       if (r != data_word(k)) {
         char text[32];
         std::snprintf(text, sizeof text, "Error at 0x%X", unsigned{k});
-        say(Pane::Progress, {Said::Failure, text, k, r, data_word(k)});
+        say(Pane::Progress, failure(Fault::Mismatch, text, k, r, data_word(k)));
         routine_beep();
         power_off();
         wait_key(Wait::Failure);
@@ -183,14 +182,14 @@ void pic_verify() { pic_verify_check(); }
 void pic_read() {
   const uint32_t words = program_words();
   Progress bar = progress_start();
-  progress_open("reading PIC program area", kColourRead);
+  progress_open(Phase::PicReadWords, ps.device_size, Unit::Words);
   pic_begin();
   pic_shared::read_words(words, bar);
   close_pane(Pane::Progress);
   prog_mode_enter();
 
   if (has_data_eeprom()) {
-    progress_open("reading PIC data area", kColourRead);
+    progress_open({Phase::PicReadData, kPicDataBytes, Unit::Bytes, 1});
     Progress data_bar{1, 0};
     for (uint16_t k = 0; k < kPicDataBytes; ++k) {
       pic_command(kPicReadData);

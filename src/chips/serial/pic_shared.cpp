@@ -26,7 +26,7 @@ bool verify_words(uint32_t words, Progress& bar, uint16_t read_pause, bool name_
     if (r != pic_image[i]) {
       char text[32] = "error";
       if (name_address) std::snprintf(text, sizeof text, "error at 0x%X", static_cast<unsigned>(i));
-      say(Pane::Progress, {Said::Failure, text, i, r, pic_image[i]});
+      say(Pane::Progress, failure(Fault::Mismatch, text, i, r, pic_image[i]));
       routine_beep();
       wait_key(Wait::Failure);
       prog_mode_exit();
