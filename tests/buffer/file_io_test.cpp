@@ -11,6 +11,7 @@
 
 #include "buffer_fixture.h"
 #include "platform/backend.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -42,27 +43,6 @@ class FileIoTest : public BufferTest {
     answer_prompts({name});
     hex ? hex_save() : bin_save();
   }
-};
-
-// Writes beyond bytes fail with EFBIG (SIGXFSZ ignored) while it lives: a disk that
-// fills up, for an unprivileged test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = std::min(bytes, old_.rlim_max);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
 };
 
 TEST_F(FileIoTest, ReplacedFileKeepsItsModeAndLinksStay) {

@@ -3,14 +3,7 @@
 # device are printed and, on a terminal, Tarn waits for Enter (--yes does not); the
 # board check runs; the command ends with the board in its idle state.
 . "$(dirname "$0")/batch_lib.bash"
-: "${TARN_BUILD:?TARN_BUILD must name the build directory}"
-SHIM="$TARN_BUILD/test_tools/libfake_ppdev.so"
-[ -f "$SHIM" ] || fail "test tools not built in $TARN_BUILD/test_tools"
-LOG="$E2E_DIR/ppdev.log"
-cd "$E2E_DIR"
-: > parport0
-board() { LD_PRELOAD="$SHIM" FAKE_PPDEV_LOG="$LOG" FAKE_PPDEV_READ=FF \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"; }
+. "$(dirname "$0")/fake_board.bash"
 last_control() { tr -d '\0' < "$LOG" | grep '^C' | tail -n 1; }
 powered_writes() { tr -d '\0' < "$LOG" | grep -cE '^C0[4-7C-F]$' || true; }
 

@@ -4,14 +4,7 @@
 # File/Exit with tarnset.dat a FIFO nobody reads does not wait, and the socket stays
 # off while the settings are written.
 . "$(dirname "$0")/batch_lib.bash"
-: "${TARN_BUILD:?TARN_BUILD must name the build directory}"
-SHIM="$TARN_BUILD/test_tools/libfake_ppdev.so"
-[ -f "$SHIM" ] || fail "test tools not built in $TARN_BUILD/test_tools"
-LOG="$E2E_DIR/ppdev.log"
-cd "$E2E_DIR"
-: > parport0
-board() { LD_PRELOAD="$SHIM" FAKE_PPDEV_LOG="$LOG" FAKE_PPDEV_READ=FF \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"; }
+. "$(dirname "$0")/fake_board.bash"
 log_lines() { tr -d '\0' < "$LOG"; }
 last_control() { log_lines | grep '^C' | tail -n 1; }
 # A control value that powers the socket: vcc_on (bit 2) set or vpp_off (bit 0) clear.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/file_writer.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -113,27 +114,6 @@ TEST_F(FileWriter, WhatTheShellWouldRefuseIsRefusedWithTheReason) {
   EXPECT_TRUE(fs::is_fifo("fifo.bin"));
   EXPECT_EQ(entries(), (std::set<std::string>{"ro.bin", "dir.bin", "fifo.bin"}));
 }
-
-// Writes beyond bytes fail with EFBIG (SIGXFSZ ignored) while it lives: a disk that
-// fills up, for an unprivileged test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = std::min(bytes, old_.rlim_max);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
 
 TEST_F(FileWriter, AFailedWriteLeavesTheOldFileAndNothingNew) {
   put("old.bin", "old");
