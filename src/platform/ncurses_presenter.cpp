@@ -94,12 +94,9 @@ class NcursesPresenter final : public Presenter, private KeyDecoder {
     if (!too_small_ && k != 0) pending_.push_back(k);
   }
   void other_code(int code) override;
-  // Ctrl-Z stops the program as SIGTSTP does: at once when the socket is off (the
-  // terminal given back first, the screen redrawn on fg), else once it is off.
-  void suspend_key() override {
-    raise(SIGTSTP);
-    port_checkpoint();
-  }
+  // Ctrl-Z stops the job as the terminal's Ctrl-Z does: at once when the socket is
+  // off (the terminal given back first, the screen redrawn on fg), else once it is off.
+  void suspend_key() override { stop_key(); }
   void take_mouse();
 
   SCREEN* screen_ = nullptr;

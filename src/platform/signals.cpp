@@ -16,6 +16,7 @@ namespace {
 
 volatile std::sig_atomic_t g_exit_signal = 0;   // ends the program in normal context
 volatile std::sig_atomic_t g_stop_signal = 0;   // a stop held back
+volatile std::sig_atomic_t g_stop_job = 0;      // it stops the process group (Ctrl-Z)
 volatile std::sig_atomic_t g_refuse_power = 0;  // from the emergency write on
 volatile std::sig_atomic_t g_unwinding = 0;     // the entry point is ending the program
 volatile std::sig_atomic_t g_in_key_wait = 0;
@@ -53,7 +54,7 @@ bool g_installed[kMaxSignal] = {};
 // Large enough for the handler and a nested fault in it, whatever SIGSTKSZ says.
 alignas(16) char g_alt_stack[1 << 16];
 
-void stop_now(int sig);
+void stop_now(int sig, bool job);
 
 void emergency_write() {
   backend_emergency_off();
@@ -158,22 +159,31 @@ void update_alarm() {
 
 void take_stop() {
   int sig = 0;
+  bool job = false;
   with_signals_blocked([&] {
     sig = g_stop_signal;
+    job = g_stop_job != 0;
     g_stop_signal = 0;
+    g_stop_job = 0;
     update_alarm();
   });
-  if (sig != 0) stop_now(sig);
+  if (sig != 0) stop_now(sig, job);
 }
 
 // The terminal is given back, the process stops with the signal's default action, and
-// the terminal is taken again when it continues.
-void stop_now(int sig) {
+// the terminal is taken again when it continues. For the whole job the rest of the
+// process group gets the signal first, while this process ignores it (so that no
+// second stop is left pending here); this process then stops itself, synchronously.
+void stop_now(int sig, bool job) {
   terminal_suspend();
-  struct sigaction dfl {}, mine {};
+  struct sigaction ign {}, dfl {}, mine {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, &mine);
+  sigaction(sig, &ign, &mine);
+  if (job) kill(0, sig);
+  sigaction(sig, &dfl, nullptr);
   raise(sig);  // stopped here until SIGCONT
   sigaction(sig, &mine, nullptr);
   terminal_resume();
@@ -198,6 +208,17 @@ void signals_install() {
 }
 
 void port_checkpoint() { checkpoint(); }
+
+void stop_key() {
+  if (!g_installed[SIGTSTP]) return;  // ignored by whoever started the program
+  with_signals_blocked([] {
+    if (g_exit_signal != 0) return;  // ending anyway
+    g_stop_signal = SIGTSTP;
+    g_stop_job = 1;
+    update_alarm();
+  });
+  checkpoint();
+}
 
 bool port_refuses_power() { return g_refuse_power != 0; }
 

@@ -39,6 +39,11 @@ inline void socket_power_changed(bool powered) { g_socket_powered = powered ? 1 
 // The port layer, at an access while g_port_alarm is set: throws SignalExit when the
 // program must end; takes a held-back stop when the socket is unpowered.
 void port_checkpoint();
+// The Ctrl-Z key: stops the whole job, as the terminal's own Ctrl-Z does (a parent
+// that waits for the program, a wrapper or make, stops with it and the shell gets the
+// terminal back): at once when the socket is unpowered, else once it is. Nothing
+// happens where SIGTSTP was ignored when the program started.
+void stop_key();
 // True from the emergency write on: writes that would power the socket are refused.
 bool port_refuses_power();
 
