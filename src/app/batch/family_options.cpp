@@ -105,15 +105,14 @@ std::string commands_text(CommandSet set) {
 
 bool is_fault(std::string_view name) { return name.starts_with("--sim-fault="); }
 
-}  // namespace
-
-std::span<const FamilyUse> family_uses() { return kUses; }
-
+// The row of an option or fault kind by its name; nullptr for none.
 const FamilyUse* find_family_use(std::string_view name) {
   for (const FamilyUse& u : kUses)
     if (name == u.name) return &u;
   return nullptr;
 }
+
+}  // namespace
 
 std::string check_family_uses(const BatchRequest& r, const BatchDevice* device) {
   const char* command = command_info(r.command).name;

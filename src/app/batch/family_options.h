@@ -8,7 +8,6 @@
 // the list of the options a request gives (family_options.cpp).
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "app/batch/device_lookup.h"
@@ -26,9 +25,6 @@ struct FamilyUse {
   CommandSet commands;        // the commands it is for (check names no device)
   const char* families_text;  // "28F flash parts", for the refusal
 };
-std::span<const FamilyUse> family_uses();
-// The row of an option or fault kind by its name; nullptr for none.
-const FamilyUse* find_family_use(std::string_view name);
 
 // "" when every option and fault kind of the request is of use to its device and
 // command; else the usage error naming the first that is not. device is nullptr for
