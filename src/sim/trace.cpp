@@ -1,6 +1,5 @@
 #include "sim/trace.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
