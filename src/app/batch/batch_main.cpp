@@ -71,15 +71,10 @@ int usage_error(const std::string& message) {
 
 bool is_pic(const BatchDevice& d) { return device_is_pic(d.group); }
 
-bool has_id(DeviceGroup g) {
-  return g == DeviceGroup::Flash28F || g == DeviceGroup::Flash29F || g == DeviceGroup::FlashAT29C;
-}
+bool has_id(DeviceGroup g) { return (kWithId & group_bit(g)) != 0; }
 
 // UV-erased parts: programming only turns 1s into 0s.
-bool is_eprom(DeviceGroup g) {
-  return g == DeviceGroup::Eprom27C || g == DeviceGroup::Eprom27 || g == DeviceGroup::Pic16C62x ||
-         g == DeviceGroup::Pic12C50x;
-}
+bool is_eprom(DeviceGroup g) { return (kEprom & group_bit(g)) != 0; }
 
 bool command_fits(Command c, const DeviceActions& a) {
   switch (c) {
@@ -766,7 +761,7 @@ int Runner::write() {
   load_image();
   // The AT29C erases each sector it writes, and the 16C84 and 16F84 programming
   // routine starts with the chip erase: only the 28F and the 29F need one here.
-  if (!r_.no_erase && (g == DeviceGroup::Flash28F || g == DeviceGroup::Flash29F)) {
+  if (!r_.no_erase && (kErasedByWrite & group_bit(g)) != 0) {
     erase_chip();
     if (failed()) return kExitFailure;
   }
