@@ -4,6 +4,7 @@
 #include "app/cli.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "platform/socket.h"
@@ -168,11 +169,9 @@ std::string take_value(Opt opt, const std::string& value, CommandLine& cl) {
     }
     case Opt::Passes: {
       uint32_t n = 0;
-      for (const char c : value) {
-        if (c < '0' || c > '9' || n > kMostPasses) break;
-        n = n * 10 + static_cast<uint32_t>(c - '0');
-      }
-      if (value.find_first_not_of("0123456789") != std::string::npos || n < 1 || n > kMostPasses)
+      const char* const end = value.data() + value.size();
+      if (const auto [stop, ec] = std::from_chars(value.data(), end, n);
+          ec != std::errc{} || stop != end || n < 1 || n > kMostPasses)
         return "--passes takes a number from 1 to " + std::to_string(kMostPasses) + ", not '" + value + "'";
       b.passes = n;
       break;

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/cli.h"
 #include "platform/file_writer.h"
+#include "platform/socket.h"
 
 namespace {
 
@@ -19,8 +21,8 @@ std::vector<Role> roles_of(const CommandLine& cl) {
   std::vector<Role> roles;
   const platform::BackendOptions& o = cl.options;
   if (!o.trace_file.empty()) roles.push_back({"the trace file", o.trace_file, -1});
-  if (const size_t colon = o.socket_spec.find(':'); colon != std::string::npos && colon + 1 < o.socket_spec.size())
-    roles.push_back({"the --socket file", o.socket_spec.substr(colon + 1), -1});
+  if (std::string file = platform::socket_file_of(o.socket_spec); !file.empty())
+    roles.push_back({"the --socket file", std::move(file), -1});
   if (cl.action == CommandLine::Action::Batch && cl.batch.words.size() >= 2) {
     switch (cl.batch.command) {
       case Command::Read: roles.push_back({"the output file", cl.batch.file(), STDOUT_FILENO}); break;

@@ -8,17 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// Clears O_NONBLOCK on a descriptor opened with it, so that reads and writes wait as
-// they would on a file opened the plain way.
-bool make_blocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-}  // namespace
-
 LoadOpen load_open(const std::string& name, FILE*& file) {
   file = nullptr;
   // O_NONBLOCK: opening a FIFO does not wait for a writer. The type is checked on the
@@ -34,7 +23,7 @@ LoadOpen load_open(const std::string& name, FILE*& file) {
     ::close(fd);
     return LoadOpen::NotRegular;
   }
-  if (!make_blocking(fd) || !(file = fdopen(fd, "r"))) {
+  if (!platform::make_blocking(fd) || !(file = fdopen(fd, "r"))) {
     ::close(fd);
     return LoadOpen::Failed;
   }
@@ -54,14 +43,15 @@ int save_begin(const std::string& name, SaveFile& save) {
 }
 
 int save_finish(SaveFile& save) {
-  const bool written = save.file != nullptr && std::fflush(save.file) == 0 && !std::ferror(save.file);
-  const std::string content = written ? std::string(save.data, save.size) : std::string();
-  save.close_stream();
-  if (!written) {
+  // After the flush the stream's buffer holds the whole image.
+  if (save.file == nullptr || std::fflush(save.file) != 0 || std::ferror(save.file)) {
+    save.close_stream();
     save.write.cancel();
     return ENOMEM;
   }
-  return save.write.finish(content).error;
+  const int error = save.write.finish(std::string_view(save.data, save.size)).error;
+  save.close_stream();
+  return error;
 }
 
 void SaveFile::close_stream() {

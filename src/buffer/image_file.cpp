@@ -107,10 +107,6 @@ std::string_view without_mark(std::string_view content) {
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
 bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-int digit_value(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-}
 
 // The column (from 1) of the first character of a record line that is not part of a
 // record: after optional blanks, the lead ("S" and a digit, or ":"), then the pairs of
@@ -128,7 +124,12 @@ size_t record_shape(std::string_view line, size_t lead, size_t fixed_pairs, cons
       what = at >= line.size() ? "the record is cut short" : "not a hexadecimal digit";
       return at + 1;
     }
-    if (digits == 1) pairs = 1 + fixed_pairs + (digit_value(line[at - 1]) * 16 + digit_value(line[at]));
+    if (digits == 1) {
+      const char* count_pair = line.data() + at - 1;
+      uint8_t count = 0;
+      read_hex_byte(count_pair, count);
+      pairs = 1 + fixed_pairs + count;
+    }
   }
   for (; at < line.size(); ++at)
     if (!is_blank_char(line[at])) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 
-
 // The layout of the PIC configuration word the screen shows (the option fields of
 // the word; buffer/pic_config.h takes them from the word and puts them back).
 enum class PicConfigLayout : unsigned char {

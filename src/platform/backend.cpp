@@ -21,6 +21,7 @@
 #include "platform/ppdev.h"
 #include "platform/real_port.h"
 #include "platform/sim_port.h"
+#include "platform/socket.h"
 #include "sim/board.h"
 #include "sim/trace.h"
 
@@ -119,9 +120,8 @@ bool backend_start(const BackendOptions& options, std::string& error) {
   error.clear();
   g_trace_error.clear();
   if (!options.trace_file.empty()) hold_file(options.trace_file, "the trace file");
-  if (const size_t colon = options.socket_spec.find(':');
-      colon != std::string::npos && colon + 1 < options.socket_spec.size())
-    hold_file(options.socket_spec.substr(colon + 1), "the --socket file");
+  if (const std::string file = socket_file_of(options.socket_spec); !file.empty())
+    hold_file(file, "the --socket file");
   if (options.port == "sim") {
     g_backend.board = std::make_unique<sim::Board>(sim::Board::kDefaultBase);
     g_backend.sim_port = std::make_unique<SimPort>(*g_backend.board, options.realtime);

@@ -63,11 +63,6 @@ WriteResult read_only_refusal(const std::string& path) {
                  "that as meant to stay as it is and leaves it unchanged, even for root");
 }
 
-bool make_blocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -257,6 +252,11 @@ int open_for_writing(const std::string& path, int access, bool& created) {
 
 }  // namespace
 
+bool make_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 FileWrite& FileWrite::operator=(FileWrite&& o) noexcept {
   if (this != &o) {
     cancel();
@@ -440,10 +440,6 @@ bool close_standard_output(std::string& error) {
     error = std::string("cannot write standard output: ") + (reason ? std::strerror(reason) : "write error");
   return false;
 }
-
-}  // namespace platform
-
-namespace platform {
 
 namespace {
 struct HeldFile {

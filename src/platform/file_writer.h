@@ -79,6 +79,10 @@ int open_in_place(const std::string& path, InPlace how, bool& created, WriteResu
 // descriptor stays open).
 void remove_created(const std::string& path, int fd);
 
+// Clears O_NONBLOCK on a descriptor opened with it (so that opening a FIFO did not
+// wait), so that reads and writes wait as on a file opened the plain way.
+bool make_blocking(int fd);
+
 // What a file is, to tell whether two names of the command line are one file: device
 // and inode where it exists, else the device and inode of its folder and its final
 // name (links followed). Character devices count as no file: writing a terminal or

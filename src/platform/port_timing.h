@@ -3,7 +3,6 @@
 // routine that strings accesses together without waits would meet them.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace platform {
 

@@ -44,6 +44,10 @@ std::string hex(uint32_t value) {
   return text;
 }
 
+std::string beyond_chip(uint32_t address, uint32_t bytes) {
+  return "--sim-fault: address " + hex(address) + " is beyond the chip (" + hex(bytes) + " bytes)";
+}
+
 // A fault of the chip's cells; false when the model has no such fault.
 bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
   const auto mask = static_cast<uint16_t>(f.arg);
@@ -53,7 +57,7 @@ bool cell_fault(sim::Chip& chip, const SimFault& f, std::string& error) {
   if (f.kind == FaultKind::Flaky && !cells.flaky) return false;
   if (checked) {
     if (f.address >= cells.bytes) {
-      error = "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(cells.bytes) + " bytes)";
+      error = beyond_chip(f.address, cells.bytes);
       return true;
     }
     if (mask > 0xFF && f.kind != FaultKind::Slow) {
@@ -107,7 +111,7 @@ std::string sim_faults_apply(std::span<const SimFault> faults) {
         if (sim::Chip* chip = board->chip()) {
           const sim::CellFaultSettings cells = chip->cell_fault_settings();
           if (cells.addressed && f.address >= cells.bytes)
-            return "--sim-fault: address " + hex(f.address) + " is beyond the chip (" + hex(cells.bytes) + " bytes)";
+            return beyond_chip(f.address, cells.bytes);
         }
         board->preempt_at(f.address, uint64_t{f.arg} * 1000);
         continue;

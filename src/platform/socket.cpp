@@ -273,15 +273,19 @@ std::string socket_type_list() {
   return list;
 }
 
+std::string socket_file_of(std::string_view spec) {
+  const size_t colon = spec.find(':');
+  return colon == std::string_view::npos ? "" : std::string(spec.substr(colon + 1));
+}
+
 bool socket_fix(std::string_view socket_arg, std::string& error) {
   auto failed = [&](std::string message) {
     error = std::move(message);
     return false;
   };
   if (!g_board) return failed("--socket needs the simulated board (--port=sim)");
-  const size_t colon = socket_arg.find(':');
-  const std::string typed(socket_arg.substr(0, colon));
-  const std::string file = colon == std::string_view::npos ? "" : std::string(socket_arg.substr(colon + 1));
+  const std::string typed(socket_arg.substr(0, socket_arg.find(':')));
+  const std::string file = socket_file_of(socket_arg);
   const std::string type = socket_type(typed);
   if (type.empty()) return failed("--socket: unknown device type \"" + typed + "\"");
   auto chip = sim::make_chip(type);

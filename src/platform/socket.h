@@ -12,6 +12,9 @@ std::string socket_type(std::string_view typed);
 // The types, for a message: "27C32, 2732, ...".
 std::string socket_type_list();
 
+// The FILE of a --socket=TYPE[:FILE] value; "" when it names none.
+std::string socket_file_of(std::string_view spec);
+
 // The Device menu selected this catalogue device.
 void socket_select(std::string_view device_name);
 

@@ -1,6 +1,5 @@
 #include "sim/trace.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,16 +259,11 @@ void Trace::emergency_dump(Time at, uint8_t control, uint8_t data) {
   if (ok && write_errno_.load() == 0 && cur_ && !cur_queued && used_ > 0) ok = write_out(cur_, used_, true);
   if (!ok || write_errno_.load() != 0) return;
   // The last sample: every port line as the idle registers give it, the bus released.
-  char text[32 + 3 * kSignals];
+  char text[kSampleBytes];
   if (at <= stamped_) at = stamped_ + 1;
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* start = decimal(at, end);
-  char* out = text;
-  *out++ = '#';
-  std::memcpy(out, start, static_cast<size_t>(end - start));
-  out += end - start;
-  *out++ = '\n';
+  set_stamp(at);
+  std::memcpy(text, stamp_text_, sizeof stamp_text_);
+  char* out = text + stamp_len_;
   const uint32_t key = (control & 0x0Fu) | static_cast<uint32_t>(data) << 4;
   for (int bit = 0; bit < 7; ++bit) out = record(out, (key & (1u << bit)) ? '1' : '0', kLineIds[bit]);
   const bool driven = control & 0x02;

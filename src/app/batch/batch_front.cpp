@@ -39,6 +39,9 @@ struct PhaseWords {
   bool wanted_from_file;  // the value wanted is the file's, else the erased or zeroed state
 };
 
+// The words outside any phase (a failure before the first opened).
+constexpr PhaseWords kNoPhaseWords{"", "failed", "interrupted!", nullptr, Where::Address, false};
+
 PhaseWords words_of(Phase phase) {
   switch (phase) {
     case Phase::Read:
@@ -77,7 +80,7 @@ PhaseWords words_of(Phase phase) {
       return {"programming PIC configuration word", "programming the configuration word failed",
               "program interrupted!", nullptr, Where::Word, true};
   }
-  return {"", "failed", "interrupted!", nullptr, Where::Address, false};
+  return kNoPhaseWords;
 }
 
 const char* unit_words(Unit unit) {
@@ -153,8 +156,7 @@ void BatchFront::mark() {
 }
 
 std::string BatchFront::failure_text(const Message& m, FailureDetail& detail) const {
-  const PhaseWords words = phase_ ? words_of(*phase_) : PhaseWords{"", "failed", "interrupted!", nullptr,
-                                                                   Where::Address, false};
+  const PhaseWords words = phase_ ? words_of(*phase_) : kNoPhaseWords;
   std::string what = words.failed;
   // Why a wait gave up, after the address and values where the routine gives them.
   const std::string reason = reason_.empty() ? "" : ": " + reason_;

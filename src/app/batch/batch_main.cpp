@@ -71,15 +71,10 @@ int usage_error(const std::string& message) {
 
 bool is_pic(const BatchDevice& d) { return device_is_pic(d.group); }
 
-bool has_id(DeviceGroup g) {
-  return g == DeviceGroup::Flash28F || g == DeviceGroup::Flash29F || g == DeviceGroup::FlashAT29C;
-}
+bool has_id(DeviceGroup g) { return (kWithId & group_bit(g)) != 0; }
 
 // UV-erased parts: programming only turns 1s into 0s.
-bool is_eprom(DeviceGroup g) {
-  return g == DeviceGroup::Eprom27C || g == DeviceGroup::Eprom27 || g == DeviceGroup::Pic16C62x ||
-         g == DeviceGroup::Pic12C50x;
-}
+bool is_eprom(DeviceGroup g) { return (kEprom & group_bit(g)) != 0; }
 
 bool command_fits(Command c, const DeviceActions& a) {
   switch (c) {
@@ -202,6 +197,12 @@ std::FILE* result_stream(const BatchRequest& r) {
   return r.json || image_on_stdout ? stderr : stdout;
 }
 
+// The sums of a PIC image in the binary layout a read writes.
+ImageSums pic_image_sums(std::span<const uint16_t> words, const PicLayout& layout) {
+  const std::string bytes = pic_image_text(FileFormat::Binary, words, layout);
+  return image_sums(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
 void note_id(BatchResult& result, const ChipId& id, const IdCheck& c) {
   const char* verdict = c.verdict == IdVerdict::Match      ? "match"
                         : c.verdict == IdVerdict::Mismatch ? "mismatch"
@@ -225,6 +226,12 @@ class Runner {
  private:
   const BatchDevice& device() const { return *job_.device; }
   DeviceGroup group() const { return device().group; }
+  // The hexadecimal digits of an address and of a value in the failure lines: a PIC
+  // word index and word, else a device address (at least four) and a byte.
+  int address_digits() const {
+    return is_pic(device()) ? 4 : std::max(4, static_cast<int>(hex(device_capacity(device()) - 1).size()) - 2);
+  }
+  int value_digits() const { return is_pic(device()) ? (group() == DeviceGroup::Pic12C50x ? 3 : 4) : 2; }
   ChipRoutine routine(ChipAction action) const { return device_routine(device(), action); }
   bool failed() const { return front_.failed(); }
   int status() const { return failed() ? kExitFailure : 0; }
@@ -343,11 +350,9 @@ bool Runner::board_ready() {
 
 void Runner::fail_at(const char* what, uint32_t address, uint16_t chip, std::optional<uint16_t> file,
                      const char* where, const char* why) {
-  const bool words = is_pic(device());
-  const int digits = words ? 4 : std::max(4, static_cast<int>(hex(device_capacity(device()) - 1).size()) - 2);
-  const int value_digits = words ? (group() == DeviceGroup::Pic12C50x ? 3 : 4) : 2;
-  std::string text = std::string(what) + " at " + where + hex(address, digits) + ": chip " + hex(chip, value_digits);
-  if (file) text += ", file " + hex(*file, value_digits);
+  std::string text =
+      std::string(what) + " at " + where + hex(address, address_digits()) + ": chip " + hex(chip, value_digits());
+  if (file) text += ", file " + hex(*file, value_digits());
   front_.fail(FailureDetail{text + why, what, address, chip, file});
 }
 
@@ -404,11 +409,9 @@ bool Runner::read_passes() {
 void Runner::report_unstable() {
   constexpr size_t kShown = 20;
   const bool words = is_pic(device());
-  const int digits = words ? 4 : std::max(4, static_cast<int>(hex(device_capacity(device()) - 1).size()) - 2);
-  const int value_digits = words ? (group() == DeviceGroup::Pic12C50x ? 3 : 4) : 2;
   const std::vector<PassDifference>& cells = result_.unstable;
   for (size_t i = 0; i < cells.size() && i < kShown; ++i)
-    out_.error(difference_line(cells[i], digits, words, value_digits));
+    out_.error(difference_line(cells[i], address_digits(), words, value_digits()));
   if (cells.size() > kShown) out_.error("... and " + std::to_string(cells.size() - kShown) + " more");
   const char* unit = words ? (cells.size() == 1 ? "word" : "words") : (cells.size() == 1 ? "address" : "addresses");
   out_.error("unstable read: " + std::to_string(cells.size()) + " " + unit);
@@ -417,10 +420,7 @@ void Runner::report_unstable() {
 // The sums of the image a write or a verify compares: the file's bytes from the
 // offset on, or a PIC file in the binary layout a read writes.
 ImageSums Runner::file_sums() const {
-  if (is_pic(device())) {
-    const std::string bytes = pic_image_text(FileFormat::Binary, job_.words.words, device_pic_layout(device()));
-    return image_sums(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  }
+  if (is_pic(device())) return pic_image_sums(job_.words.words, device_pic_layout(device()));
   return image_sums(std::span(job_.bytes.bytes.data(), job_.bytes.extent));
 }
 
@@ -455,7 +455,7 @@ bool Runner::blank_by_reading(bool after_erase) {
   }
   const bool twelve = group() == DeviceGroup::Pic12C50x;
   const uint16_t erased = pic_erased_word(twelve);
-  const std::string expected = after_erase ? ", expected " + hex(erased, twelve ? 3 : 4) : "";
+  const std::string expected = after_erase ? ", expected " + hex(erased, value_digits()) : "";
   // The 12C50x's top word holds the factory calibration: not part of the blank check.
   const uint32_t words = std::min<uint32_t>(ps.device_size, kPicProgramWordsMax);
   for (uint32_t i = 0; i < words; ++i)
@@ -472,7 +472,7 @@ bool Runner::blank_by_reading(bool after_erase) {
       }
   if (pic_image[kPicConfigIndex] != erased) {
     front_.fail(std::string(what) + ": the configuration word is " +
-                hex(pic_image[kPicConfigIndex], twelve ? 3 : 4));
+                hex(pic_image[kPicConfigIndex], value_digits()));
     return false;
   }
   return true;
@@ -490,9 +490,8 @@ bool Runner::config_compared() {
   const PicConfigBits& bits = pic_config_bits(pic_selected_part());
   const uint16_t chip = pic_image[kPicConfigIndex], file = job_.words.words[kPicConfigIndex];
   if (((chip ^ file) & bits.implemented) == 0) return true;
-  const int digits = group() == DeviceGroup::Pic12C50x ? 3 : 4;
-  front_.fail("verify failed at the configuration word: chip " + hex(chip, digits) + ", file " +
-              hex(file, digits));
+  front_.fail("verify failed at the configuration word: chip " + hex(chip, value_digits()) + ", file " +
+              hex(file, value_digits()));
   return false;
 }
 
@@ -622,8 +621,7 @@ int Runner::read() {
   if (is_pic(device())) {
     const std::span<const uint16_t> words(pic_image, kPicImageWords);
     text = pic_image_text(format, words, device_pic_layout(device()));
-    const std::string binary = pic_image_text(FileFormat::Binary, words, device_pic_layout(device()));
-    sums = image_sums(std::span(reinterpret_cast<const uint8_t*>(binary.data()), binary.size()));
+    sums = pic_image_sums(words, device_pic_layout(device()));
   } else {
     std::vector<uint8_t> bytes(ps.device_size);
     for (uint32_t i = 0; i < ps.device_size; ++i) bytes[i] = buffer_get_byte(i);
@@ -763,7 +761,7 @@ int Runner::write() {
   load_image();
   // The AT29C erases each sector it writes, and the 16C84 and 16F84 programming
   // routine starts with the chip erase: only the 28F and the 29F need one here.
-  if (!r_.no_erase && (g == DeviceGroup::Flash28F || g == DeviceGroup::Flash29F)) {
+  if (!r_.no_erase && (kErasedByWrite & group_bit(g)) != 0) {
     erase_chip();
     if (failed()) return kExitFailure;
   }

@@ -7,11 +7,6 @@ namespace {
 using G = DeviceGroup;
 using C = Command;
 
-constexpr GroupSet groups(std::initializer_list<DeviceGroup> list) {
-  GroupSet set = 0;
-  for (DeviceGroup g : list) set |= group_bit(g);
-  return set;
-}
 constexpr CommandSet commands_of(std::initializer_list<Command> list) {
   CommandSet set = 0;
   for (Command c : list) set |= command_bit(c);
@@ -23,12 +18,6 @@ constexpr GroupSet kParallel =
 constexpr GroupSet kI2c = groups({G::I2cSmall, G::I2cLarge});
 constexpr GroupSet kPic = groups({G::Pic16C84, G::Pic16F84, G::Pic16C62x, G::Pic12C50x});
 constexpr GroupSet kAll = kParallel | kI2c | kPic | group_bit(G::Microwire93C);
-// The UV-erased parts: a write first checks that the chip takes the file unerased.
-constexpr GroupSet kEprom = groups({G::Eprom27C, G::Eprom27, G::Pic16C62x, G::Pic12C50x});
-// The parts whose write the batch mode starts with a chip erase.
-constexpr GroupSet kErasedByWrite = groups({G::Flash28F, G::Flash29F});
-// The parts with an electronic ID the erase and the write check.
-constexpr GroupSet kWithId = groups({G::Flash28F, G::Flash29F, G::FlashAT29C});
 
 constexpr CommandSet kChip = commands_of({C::Read, C::Write, C::Verify, C::Blank, C::Erase, C::Id,
                                                 C::Protect, C::Unprotect});
@@ -105,15 +94,14 @@ std::string commands_text(CommandSet set) {
 
 bool is_fault(std::string_view name) { return name.starts_with("--sim-fault="); }
 
-}  // namespace
-
-std::span<const FamilyUse> family_uses() { return kUses; }
-
+// The row of an option or fault kind by its name; nullptr for none.
 const FamilyUse* find_family_use(std::string_view name) {
   for (const FamilyUse& u : kUses)
     if (name == u.name) return &u;
   return nullptr;
 }
+
+}  // namespace
 
 std::string check_family_uses(const BatchRequest& r, const BatchDevice* device) {
   const char* command = command_info(r.command).name;

@@ -8,7 +8,7 @@
 // the list of the options a request gives (family_options.cpp).
 #pragma once
 #include <cstdint>
-#include <span>
+#include <initializer_list>
 #include <string>
 
 #include "app/batch/device_lookup.h"
@@ -19,6 +19,20 @@ using CommandSet = uint32_t;  // bit (1 << Command)
 
 constexpr GroupSet group_bit(DeviceGroup g) { return GroupSet{1} << static_cast<unsigned>(g); }
 constexpr CommandSet command_bit(Command c) { return CommandSet{1} << static_cast<unsigned>(c); }
+constexpr GroupSet groups(std::initializer_list<DeviceGroup> list) {
+  GroupSet set = 0;
+  for (DeviceGroup g : list) set |= group_bit(g);
+  return set;
+}
+
+// The families whose commands share a step, for the commands and for this table alike.
+// The UV-erased parts: a write first checks that the chip takes the file unerased.
+inline constexpr GroupSet kEprom =
+    groups({DeviceGroup::Eprom27C, DeviceGroup::Eprom27, DeviceGroup::Pic16C62x, DeviceGroup::Pic12C50x});
+// The parts whose write the batch mode starts with a chip erase.
+inline constexpr GroupSet kErasedByWrite = groups({DeviceGroup::Flash28F, DeviceGroup::Flash29F});
+// The parts with an electronic ID the erase and the write check.
+inline constexpr GroupSet kWithId = groups({DeviceGroup::Flash28F, DeviceGroup::Flash29F, DeviceGroup::FlashAT29C});
 
 struct FamilyUse {
   const char* name;           // "--fast-erase", "--sim-fault=never-erases"
@@ -26,9 +40,6 @@ struct FamilyUse {
   CommandSet commands;        // the commands it is for (check names no device)
   const char* families_text;  // "28F flash parts", for the refusal
 };
-std::span<const FamilyUse> family_uses();
-// The row of an option or fault kind by its name; nullptr for none.
-const FamilyUse* find_family_use(std::string_view name);
 
 // "" when every option and fault kind of the request is of use to its device and
 // command; else the usage error naming the first that is not. device is nullptr for

@@ -15,7 +15,6 @@
 enum class Outcome : uint8_t { Ok, Failed, Unstable };
 const char* outcome_name(Outcome outcome);  // "ok", "failed", "unstable"
 
-
 struct IdCodes {
   uint8_t manufacturer = 0, device = 0;
   std::string verdict;  // "match", "mismatch", "unknown"
