@@ -128,6 +128,11 @@ batch 0 check --timing
 grep -qE "^timing on the simulated board: [0-9]+ accesses in 2.00 s, 1.00 us each; largest gap 1.0 us; 0 gaps over 140 us$" out ||
   fail "the simulated figures: $(cat out)"
 out_has "These are the simulated board's figures"
+# With --json standard output holds the object alone; the figures go to standard error.
+batch 0 --json check --timing
+python3 -c 'import json, sys; d = json.load(open("out")); sys.exit(d["command"] != "check" or d["status"] != 0)' ||
+  fail "check --timing --json: standard output is not the result object: $(cat out)"
+grep -qF "These are the simulated board's figures" err || fail "check --timing --json: no figures on stderr"
 batch 2 --timing blank 27c256
 err_has "--timing has no use in a blank of the 27C256 (it goes with check)"
 echo ok

@@ -55,7 +55,9 @@ for signal in TERM HUP; do
     [ $SECONDS -lt $deadline ] || fail "the write did not start: $(cat err)"
     sleep 0.05
   done
-  sleep 0.2
+  # A second into the six the write takes in real time: bytes are programmed by then
+  # even on a busy machine, and the write is far from its end.
+  sleep 1
   kill -s "$signal" "$pid"
   status=0
   { wait "$pid"; } 2>/dev/null || status=$?

@@ -606,8 +606,8 @@ int Runner::check() {
   if (hardware_test(0) != 0) return kExitBoard;
   std::fprintf(results_, "board: answers on %s\n", ps.port_name.c_str());
   if (r_.timing) {
-    std::fflush(stdout);
-    return timing_check(!job_.real_board);
+    std::fflush(results_);
+    return timing_check(!job_.real_board, results_);
   }
   return 0;
 }
