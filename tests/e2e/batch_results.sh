@@ -130,6 +130,7 @@ while IFS='|' read -r status args cond; do
   check_json "$status" "$cond"
 done <<CASES
 0|devices 27c|len(js) > 3 and all(d["name"].startswith("27C") and "commands" in d for d in js)
+0|devices 28c256|[d["commands"] for d in js] == [["read", "write", "verify", "blank", "protect", "unprotect"]]
 0|info 29f010|j["device"] == "29F010" and j["size"] == 131072 and len(j["info"]["wiring"]) == 3
 0|check|j["command"] == "check" and j["device"] is None and j["failure"] is None
 0|read 27c256 dump.bin --socket=27C256:socket.bin|j["crc32"] == "$crc" and j["sha1"] == "$sha" and j["passes"] == 1 and j["board_seconds"] > 0 and j["wall_seconds"] > 0

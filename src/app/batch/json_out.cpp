@@ -14,12 +14,8 @@ namespace {
 std::string line_of(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n"; }
 
 json device_fields(const BatchDevice& d) {
-  const DeviceActions a = device_actions(d);
   json commands = json::array();
-  const std::pair<bool, const char*> all[] = {{a.read, "read"},   {a.write, "write"}, {a.verify, "verify"},
-                                              {a.blank, "blank"}, {a.erase, "erase"}, {a.id, "id"}};
-  for (const auto& [has, name] : all)
-    if (has) commands.push_back(name);
+  for (const char* name : action_names(device_actions(d))) commands.push_back(name);
   const std::string dip = dip_switches(d);
   return json{{"name", d.name},
               {"family", device_group_name(d.group)},

@@ -184,17 +184,23 @@ DeviceActions device_actions(const BatchDevice& d) {
   return a;
 }
 
-std::string actions_text(const DeviceActions& a, char separator) {
+std::vector<const char*> action_names(const DeviceActions& a) {
   const std::pair<bool, const char*> all[] = {{a.read, "read"},   {a.write, "write"},
                                               {a.verify, "verify"}, {a.blank, "blank"},
                                               {a.erase, "erase"}, {a.id, "id"},
                                               {a.protect, "protect"}, {a.protect, "unprotect"}};
-  std::string out;
+  std::vector<const char*> names;
   for (const auto& [has, name] : all)
-    if (has) {
-      if (!out.empty()) out += separator;
-      out += name;
-    }
+    if (has) names.push_back(name);
+  return names;
+}
+
+std::string actions_text(const DeviceActions& a, char separator) {
+  std::string out;
+  for (const char* name : action_names(a)) {
+    if (!out.empty()) out += separator;
+    out += name;
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/batch/device_lookup.h"
 #include "chips/routes.h"
@@ -22,6 +23,8 @@ DeviceActions device_actions(const BatchDevice& device);
 // as route_chip_action is with the device's own family and mode flags (a PIC or a
 // 93Cxx gets nothing from a family left behind by an earlier selection).
 ChipRoutine device_routine(const BatchDevice& device, ChipAction action);
+// The names of the commands the device takes, in the order of the listing.
+std::vector<const char*> action_names(const DeviceActions& actions);
 std::string actions_text(const DeviceActions& actions, char separator);  // "read,write,..."
 
 // The board's twelve DIP switches for the device, U (up) or D (down) from switch 1 to
