@@ -273,9 +273,9 @@ std::string socket_type_list() {
   return list;
 }
 
-std::string socket_file_of(std::string_view spec) {
-  const size_t colon = spec.find(':');
-  return colon == std::string_view::npos ? "" : std::string(spec.substr(colon + 1));
+std::string socket_file_of(std::string_view value) {
+  const size_t colon = value.find(':');
+  return colon == std::string_view::npos ? "" : std::string(value.substr(colon + 1));
 }
 
 bool socket_fix(std::string_view socket_arg, std::string& error) {

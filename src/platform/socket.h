@@ -13,7 +13,7 @@ std::string socket_type(std::string_view typed);
 std::string socket_type_list();
 
 // The FILE of a --socket=TYPE[:FILE] value; "" when it names none.
-std::string socket_file_of(std::string_view spec);
+std::string socket_file_of(std::string_view value);
 
 // The Device menu selected this catalogue device.
 void socket_select(std::string_view device_name);
