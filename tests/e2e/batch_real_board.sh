@@ -51,17 +51,11 @@ wait_for "press Enter"
 before="$(powered_writes)"
 prompts() { screen | grep -c "press Enter" || true; }
 keys C-z
-deadline=$((SECONDS + 10))
-until [ "$(ps -o stat= -p "$(cat pid)" 2>/dev/null | cut -c1)" = T ]; do
-  [ $SECONDS -lt $deadline ] || fail "Ctrl-Z at the prompt did not stop Tarn"
-  sleep 0.05
-done
+stopped() { [ "$(ps -o stat= -p "$(cat pid)" 2>/dev/null | cut -c1)" = T ]; }
+prompts_reach() { [ "$(prompts)" -ge "$1" ]; }
+wait_until 10 "Ctrl-Z at the prompt did not stop Tarn" stopped
 kill -CONT "$(cat pid)"
-deadline=$((SECONDS + 10))
-until [ "$(prompts)" -ge 2 ]; do
-  [ $SECONDS -lt $deadline ] || fail "no prompt again after the stop: $(screen)"
-  sleep 0.05
-done
+wait_until 10 "no prompt again after the stop" prompts_reach 2
 sleep 0.5
 [ "$(powered_writes)" = "$before" ] || fail "the chip action ran after a stop without Enter"
 ! shows "ended with" || fail "Tarn ended after the stop without Enter"
@@ -69,11 +63,7 @@ sleep 0.5
 kill -TTIN "$(cat pid)"
 sleep 0.3
 kill -CONT "$(cat pid)"
-deadline=$((SECONDS + 10))
-until [ "$(prompts)" -ge 3 ]; do
-  [ $SECONDS -lt $deadline ] || fail "no prompt again after SIGTTIN: $(screen)"
-  sleep 0.05
-done
+wait_until 10 "no prompt again after SIGTTIN" prompts_reach 3
 [ "$(powered_writes)" = "$before" ] || fail "the chip action ran after SIGTTIN without Enter"
 keys Enter
 wait_for "ended with 0"

@@ -46,11 +46,7 @@ at_prompt() {
   [ "$s" = "$PROMPT" ]
 }
 wait_prompt() {
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until at_prompt; do
-    [ $SECONDS -lt $deadline ] || fail "the shell's prompt never came back"
-    sleep 0.05
-  done
+  wait_until "$E2E_TIMEOUT" "the shell's prompt never came back" at_prompt
 }
 # shell LINE: a command line typed into the shell.
 shell() { keys -l "$1"; keys Enter; }
@@ -92,11 +88,8 @@ suspend() {
 expect_stopped() {
   local before="$1"
   wait_state T
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until [ "$(stops_shown)" -gt "$before" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the shell never reported the stop"
-    sleep 0.05
-  done
+  stop_reported() { [ "$(stops_shown)" -gt "$before" ]; }
+  wait_until "$E2E_TIMEOUT" "the shell never reported the stop" stop_reported
   wait_prompt
   ! shows -F "DIPswitch Settings" || fail "Tarn's screen stays up while it is stopped"
   shell_says "stty -a > stty_stopped; echo shell-\$((6 * 7))" "shell-42"

@@ -99,6 +99,17 @@ wait_for() {
   done
 }
 
+# wait_until SECONDS MESSAGE COMMAND...: until COMMAND succeeds, polled every 50 ms; fails
+# with MESSAGE (and the screen) once SECONDS have passed.
+wait_until() {
+  local deadline=$((SECONDS + $1)) message=$2
+  shift 2
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$message"
+    sleep 0.05
+  done
+}
+
 # wait_gone TEXT: until the screen no longer shows TEXT.
 wait_gone() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
